@@ -11,7 +11,7 @@ db="sqlite:$data/server.db"
 # Prints the demo manager's mobile number and a freshly generated password (a new one on every run).
 "$bin/tarvo-server" seed-demo --db "$db"
 
-"$bin/tarvo-server" serve --db "$db" --listen "$listen" --files "$data/files" --config "$data/server.json" &
+"$bin/tarvo-server" serve --db "$db" --listen "$listen" --files "$data/files" --config "$data/server.json" --ui "$PWD/ui/dist" &
 server=$!
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null' EXIT INT TERM
 

@@ -1,0 +1,7 @@
+#include "domain/vectors/registry.hpp"
+
+namespace tarvo::domain::vectors {
+
+void register_reports_vectors(Registry& /*registry*/) {}
+
+}  // namespace tarvo::domain::vectors
