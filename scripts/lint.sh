@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-mapfile -t cpp < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp' '*.h' | grep -v '^third_party/' | sort -u | while read -r f; do [ -f "$f" ] \&\& echo "$f"; done)
+mapfile -t cpp < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp' '*.h' | grep -v '^third_party/' | sort -u | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 if [ ${#cpp[@]} -gt 0 ]; then
   clang-format --dry-run --Werror "${cpp[@]}"
 fi
