@@ -1,0 +1,81 @@
+import { errorText } from "../host";
+import { installSyncTriggers } from "../sync/triggers";
+import { allLocalMigrations } from "./allMigrations";
+import { sqlString } from "./sqlText";
+import type { LocalMigration, SqlBackend } from "./types";
+
+/** Bookkeeping of synchronisation; idempotent, and re-enables capture after an interrupted apply. */
+export const CORE_SCRIPT = `
+CREATE TABLE IF NOT EXISTS _migrations (
+  id TEXT PRIMARY KEY,
+  applied_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS _outbox (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  entity TEXT NOT NULL,
+  entity_id TEXT NOT NULL,
+  op TEXT NOT NULL,
+  data TEXT NOT NULL,
+  client_ts TEXT NOT NULL,
+  attempts INTEGER NOT NULL DEFAULT 0,
+  last_error TEXT
+);
+CREATE INDEX IF NOT EXISTS _outbox_entity_id ON _outbox (entity_id);
+CREATE TABLE IF NOT EXISTS _sync_state (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  last_pulled_version INTEGER NOT NULL DEFAULT 0,
+  last_sync_at TEXT,
+  applying INTEGER NOT NULL DEFAULT 0
+);
+INSERT OR IGNORE INTO _sync_state (id) VALUES (1);
+UPDATE _sync_state SET applying = 0;
+`;
+
+export const NOW_SQL = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
+
+function firstDuplicateId(migrations: readonly LocalMigration[]): string | null {
+  const seen = new Set<string>();
+  for (const { id } of migrations) {
+    if (seen.has(id)) return id;
+    seen.add(id);
+  }
+  return null;
+}
+
+/** One text: the migration and its record commit together or not at all. */
+export function migrationText(migration: LocalMigration): string {
+  return [
+    "BEGIN;",
+    `${migration.sql};`,
+    `INSERT INTO _migrations (id, applied_at) VALUES (${sqlString(migration.id)}, ${NOW_SQL});`,
+    "COMMIT;",
+  ].join("\n");
+}
+
+/** Tables of every `sync` list, without repeats, in order of first appearance. */
+export function syncedTables(migrations: readonly LocalMigration[]): string[] {
+  return [...new Set(migrations.flatMap((m) => m.sync ?? []))];
+}
+
+export async function runLocalMigrations(
+  raw: SqlBackend,
+  migrations: readonly LocalMigration[] = allLocalMigrations,
+): Promise<void> {
+  const duplicate = firstDuplicateId(migrations);
+  if (duplicate !== null) throw new Error(`Duplicate local migration id: ${duplicate}`);
+
+  await raw.execute(CORE_SCRIPT);
+  const applied = new Set((await raw.select<{ id: string }>("SELECT id FROM _migrations")).map((r) => r.id));
+
+  for (const migration of migrations) {
+    if (applied.has(migration.id)) continue;
+    try {
+      await raw.execute(migrationText(migration));
+    } catch (error) {
+      await raw.execute("ROLLBACK").catch(() => undefined);
+      throw new Error(`Local migration ${migration.id} failed: ${errorText(error)}`, { cause: error });
+    }
+  }
+
+  for (const table of syncedTables(migrations)) await installSyncTriggers(raw, table);
+}
