@@ -1,0 +1,131 @@
+import { useEffect, useRef, type ReactNode } from "react";
+import { classNames } from "./Button";
+import { useFieldId } from "./Field";
+
+export function EmptyState({
+  title,
+  description,
+  action,
+}: {
+  title: ReactNode;
+  description?: ReactNode;
+  action?: ReactNode;
+}) {
+  return (
+    <div className="ui-empty">
+      <div className="ui-empty__title">{title}</div>
+      {description != null && <div className="ui-empty__desc">{description}</div>}
+      {action != null && <div className="ui-empty__action">{action}</div>}
+    </div>
+  );
+}
+
+export type ChipTone = "neutral" | "accent" | "ok" | "warn" | "bad" | "gold";
+
+export function Chip({ tone = "neutral", children }: { tone?: ChipTone; children: ReactNode }) {
+  return <span className={`ui-chip ui-chip--${tone}`}>{children}</span>;
+}
+
+export function KpiCard({
+  label,
+  value,
+  sub,
+  tone = "default",
+}: {
+  label: ReactNode;
+  value: ReactNode;
+  sub?: ReactNode;
+  tone?: "default" | "ok" | "bad";
+}) {
+  return (
+    <div className={classNames("ui-kpi", tone !== "default" && `ui-kpi--${tone}`)}>
+      <div className="ui-kpi__label">{label}</div>
+      <div className="ui-kpi__value">{value}</div>
+      {sub != null && <div className="ui-kpi__sub">{sub}</div>}
+    </div>
+  );
+}
+
+export function Panel({
+  title,
+  actions,
+  children,
+  className,
+}: {
+  title?: ReactNode;
+  actions?: ReactNode;
+  children?: ReactNode;
+  className?: string;
+}) {
+  return (
+    <section className={classNames("ui-panel", className)}>
+      {(title != null || actions != null) && (
+        <div className="ui-panel__head">
+          {title != null && <h4 className="ui-panel__title">{title}</h4>}
+          {actions != null && <div className="ui-panel__actions">{actions}</div>}
+        </div>
+      )}
+      {children}
+    </section>
+  );
+}
+
+export interface ModalProps {
+  open: boolean;
+  onClose: () => void;
+  title: ReactNode;
+  children?: ReactNode;
+  footer?: ReactNode;
+}
+
+/** A native modal dialog that follows `open`; any way of closing it reports through onClose. */
+export function Modal({ open, onClose, title, children, footer }: ModalProps) {
+  const dialog = useRef<HTMLDialogElement>(null);
+  const latest = useRef({ open, onClose });
+  useEffect(() => {
+    latest.current = { open, onClose };
+  });
+
+  useEffect(() => {
+    const element = dialog.current;
+    if (!element) return;
+    if (open && !element.open) {
+      if (typeof element.showModal === "function") element.showModal();
+      else element.setAttribute("open", "");
+    } else if (!open && element.open) {
+      if (typeof element.close === "function") element.close();
+      else element.removeAttribute("open");
+    }
+  }, [open]);
+
+  useEffect(() => {
+    const element = dialog.current;
+    if (!element) return;
+    // Escape closes the native dialog by itself; report it unless the parent closed it.
+    const onNativeClose = () => {
+      if (latest.current.open) latest.current.onClose();
+    };
+    element.addEventListener("close", onNativeClose);
+    return () => element.removeEventListener("close", onNativeClose);
+  }, []);
+
+  const titleId = `${useFieldId()}-title`;
+  return (
+    <dialog ref={dialog} className="ui-modal" aria-labelledby={titleId}>
+      {open && (
+        <>
+          <div className="ui-modal__head">
+            <h3 className="ui-modal__title" id={titleId}>
+              {title}
+            </h3>
+            <button type="button" className="ui-modal__close" aria-label="إغلاق" onClick={() => onClose()}>
+              ×
+            </button>
+          </div>
+          <div className="ui-modal__body">{children}</div>
+          {footer != null && <div className="ui-modal__footer">{footer}</div>}
+        </>
+      )}
+    </dialog>
+  );
+}

@@ -1,0 +1,232 @@
+import { fireEvent, render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { useState } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { Calendar } from "./Calendar";
+import { DataTable } from "./DataTable";
+import { installDigitNormalization } from "./digits";
+import { FileDropZone } from "./FileDropZone";
+import { SearchSelect } from "./SearchSelect";
+
+describe("day calendar", () => {
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date(2024, 5, 10));
+  });
+  afterEach(() => vi.useRealTimers());
+
+  const blanks = (container: HTMLElement) => container.querySelectorAll("[data-blank]").length;
+
+  it("lays out June 2024 from Saturday and March 2024 after six blanks", () => {
+    const { container, unmount } = render(<Calendar mode="date" value="2024-06-15" onPick={() => {}} />);
+    expect(blanks(container)).toBe(0);
+    expect(screen.getByRole("button", { name: "15 حزيران 2024" })).toHaveAttribute("aria-pressed", "true");
+    expect(screen.getByRole("button", { name: "15 حزيران 2024" })).toHaveFocus();
+    unmount();
+    const march = render(<Calendar mode="date" value="2024-03-02" onPick={() => {}} />);
+    expect(blanks(march.container)).toBe(6);
+  });
+
+  it("opens an empty calendar on a past max and disables what lies after it", () => {
+    render(<Calendar mode="date" value="" max="2000-05-31" onPick={() => {}} />);
+    expect(screen.getByRole("combobox", { name: "الشهر" })).toHaveValue("4");
+    const years = within(screen.getByRole("combobox", { name: "السنة" })).getAllByRole("option");
+    expect(years[0]).toHaveTextContent("2000");
+    expect(screen.getByRole("button", { name: "31 أيار 2000" })).toBeEnabled();
+    fireEvent.click(screen.getByRole("button", { name: "الشهر التالي" }));
+    expect(screen.getByRole("button", { name: "1 حزيران 2000" })).toBeDisabled();
+    expect(screen.getByRole("button", { name: "اليوم" })).toBeDisabled();
+  });
+
+  it("keeps exactly one day in the tab order", () => {
+    const { container } = render(<Calendar mode="date" value="" onPick={() => {}} />);
+    const stops = container.querySelectorAll('.ui-cal__day[tabindex="0"]');
+    expect(stops).toHaveLength(1);
+    expect(stops[0]).toHaveAttribute("data-date", "2024-06-10");
+  });
+
+  it("moves with the arrow keys across the month end, right to left", () => {
+    render(<Calendar mode="date" value="2024-05-31" onPick={() => {}} />);
+    fireEvent.keyDown(screen.getByRole("button", { name: "31 أيار 2024" }), { key: "ArrowLeft" });
+    expect(screen.getByRole("combobox", { name: "الشهر" })).toHaveValue("5");
+    expect(screen.getByRole("button", { name: "1 حزيران 2024" })).toHaveFocus();
+    fireEvent.keyDown(screen.getByRole("button", { name: "1 حزيران 2024" }), { key: "ArrowRight" });
+    expect(screen.getByRole("button", { name: "31 أيار 2024" })).toHaveFocus();
+    fireEvent.keyDown(screen.getByRole("button", { name: "31 أيار 2024" }), { key: "ArrowUp" });
+    expect(screen.getByRole("button", { name: "24 أيار 2024" })).toHaveFocus();
+    fireEvent.keyDown(screen.getByRole("button", { name: "24 أيار 2024" }), { key: "PageUp" });
+    expect(screen.getByRole("combobox", { name: "الشهر" })).toHaveValue("3");
+  });
+
+  it("picks a day, today, or the empty value", () => {
+    const onPick = vi.fn();
+    render(<Calendar mode="date" value="2024-06-15" onPick={onPick} />);
+    fireEvent.click(screen.getByRole("button", { name: "3 حزيران 2024" }));
+    fireEvent.click(screen.getByRole("button", { name: "اليوم" }));
+    fireEvent.click(screen.getByRole("button", { name: "مسح" }));
+    expect(onPick.mock.calls).toEqual([["2024-06-03"], ["2024-06-10"], [""]]);
+  });
+
+  it("offers months of a year with limits and no clear button", () => {
+    const onPick = vi.fn();
+    render(<Calendar mode="month" value="2000-03" max="2000-05-31" onPick={onPick} />);
+    expect(screen.getByRole("button", { name: "حزيران" })).toBeDisabled();
+    expect(screen.getByRole("button", { name: "آذار" })).toHaveAttribute("aria-pressed", "true");
+    expect(screen.getByRole("button", { name: "السنة التالية" })).toBeDisabled();
+    expect(screen.queryByRole("button", { name: "مسح" })).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "أيار" }));
+    expect(onPick).toHaveBeenCalledWith("2000-05");
+  });
+});
+
+describe("SearchSelect", () => {
+  const options = [
+    { value: "a", label: "أسامة", hint: "موظف" },
+    { value: "b", label: "باسل" },
+    { value: "c", label: "مصطفى", keywords: "mustafa" },
+  ];
+
+  function Harness({ onSubmit }: { onSubmit: () => void }) {
+    const [value, setValue] = useState("b");
+    return (
+      <form
+        onSubmit={(event) => {
+          event.preventDefault();
+          onSubmit();
+        }}
+      >
+        <SearchSelect options={options} value={value} onChange={setValue} display={`v=${value}`} />
+      </form>
+    );
+  }
+
+  it("searches with Arabic folding, picks with Enter and never submits the form", async () => {
+    const user = userEvent.setup();
+    const onSubmit = vi.fn();
+    render(<Harness onSubmit={onSubmit} />);
+    const button = screen.getByRole("button", { name: "v=b" });
+    await user.click(button);
+    expect(button).toHaveAttribute("aria-expanded", "true");
+    const search = screen.getByRole("combobox");
+    expect(search).toHaveFocus();
+    expect(screen.getByRole("option", { name: "باسل" })).toHaveClass("is-active", "is-selected");
+    await user.type(search, "اسامه");
+    expect(screen.getAllByRole("option").map((o) => o.textContent)).toEqual(["أسامةموظف"]);
+    await user.keyboard("{Enter}");
+    expect(onSubmit).not.toHaveBeenCalled();
+    expect(screen.getByRole("button", { name: "v=a" })).toHaveFocus();
+    expect(screen.queryByRole("listbox")).toBeNull();
+  });
+
+  it("moves the active option within the shown list and closes on Escape", async () => {
+    const user = userEvent.setup();
+    render(<Harness onSubmit={() => {}} />);
+    await user.click(screen.getByRole("button", { name: "v=b" }));
+    await user.keyboard("{ArrowDown}{ArrowDown}{ArrowDown}");
+    expect(screen.getByRole("option", { name: "مصطفى" })).toHaveClass("is-active");
+    await user.keyboard("{ArrowUp}{ArrowUp}{ArrowUp}");
+    expect(screen.getByRole("option", { name: /أسامة/ })).toHaveClass("is-active");
+    await user.keyboard("{Escape}");
+    expect(screen.queryByRole("listbox")).toBeNull();
+    expect(screen.getByRole("button", { name: "v=b" })).toHaveFocus();
+  });
+
+  it("shows the empty text, picks by click and closes on a press outside", async () => {
+    const user = userEvent.setup();
+    const onBlur = vi.fn();
+    render(
+      <div>
+        <SearchSelect
+          options={options}
+          value=""
+          onChange={() => {}}
+          display="x"
+          emptyText="لا شيء"
+          onBlur={onBlur}
+        />
+        <p>outside</p>
+      </div>,
+    );
+    await user.click(screen.getByRole("button", { name: "x" }));
+    await user.type(screen.getByRole("combobox"), "zzz");
+    expect(screen.getByText("لا شيء")).toBeInTheDocument();
+    await user.click(screen.getByText("outside"));
+    expect(screen.queryByRole("listbox")).toBeNull();
+    expect(onBlur).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("DataTable", () => {
+  it("draws no table and no headers without rows", () => {
+    const { container } = render(
+      <DataTable columns={[{ key: "name", header: "الاسم" }]} rows={[]} rowKey={() => "x"} />,
+    );
+    expect(container.querySelector("table")).toBeNull();
+    expect(screen.getByText("لا توجد بيانات")).toBeInTheDocument();
+  });
+
+  it("shows plain fields as text and empty for missing values", () => {
+    render(
+      <DataTable
+        columns={[
+          { key: "name", header: "الاسم" },
+          { key: "age", header: "العمر", align: "end" },
+        ]}
+        rows={[{ id: "1", name: "سامر" }]}
+        rowKey={(row) => row.id}
+      />,
+    );
+    const cells = screen.getAllByRole("cell");
+    expect(cells.map((c) => c.textContent)).toEqual(["سامر", ""]);
+    expect(cells[1]).toHaveClass("ui-table__end");
+  });
+});
+
+describe("FileDropZone", () => {
+  const fileOfSize = (bytes: number) => new File([new Uint8Array(bytes)], "scan.jpg", { type: "image/jpeg" });
+
+  it("refuses a file over the limit and accepts one of exactly the limit", () => {
+    const onFile = vi.fn();
+    const { container } = render(<FileDropZone onFile={onFile} />);
+    const zone = container.querySelector("label")!;
+    fireEvent.drop(zone, { dataTransfer: { files: [fileOfSize(9 * 1024 * 1024)] } });
+    expect(screen.getByRole("alert")).toHaveTextContent("الملف أكبر من 8 ميغا");
+    expect(onFile).not.toHaveBeenCalled();
+    fireEvent.drop(zone, { dataTransfer: { files: [fileOfSize(8 * 1024 * 1024)] } });
+    expect(onFile).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("ignores drops while disabled", () => {
+    const onFile = vi.fn();
+    const { container } = render(<FileDropZone onFile={onFile} disabled />);
+    fireEvent.drop(container.querySelector("label")!, { dataTransfer: { files: [fileOfSize(10)] } });
+    expect(onFile).not.toHaveBeenCalled();
+  });
+});
+
+describe("digit normalisation while typing", () => {
+  it("rewrites Arabic-Indic digits inserted into a text field", () => {
+    const uninstall = installDigitNormalization();
+    try {
+      const onChange = vi.fn();
+      render(<input aria-label="phone" defaultValue="" onChange={(e) => onChange(e.target.value)} />);
+      const field = screen.getByLabelText<HTMLInputElement>("phone");
+      field.focus();
+      for (const data of ["٠٩", "۴۴", "x٥"]) {
+        const event = new InputEvent("beforeinput", {
+          data,
+          inputType: "insertText",
+          bubbles: true,
+          cancelable: true,
+        });
+        field.dispatchEvent(event);
+        expect(event.defaultPrevented).toBe(true);
+      }
+      expect(field.value).toBe("0944x5");
+      expect(onChange).toHaveBeenLastCalledWith("0944x5");
+    } finally {
+      uninstall();
+    }
+  });
+});

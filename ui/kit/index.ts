@@ -1,0 +1,11 @@
+export { Button, buttonClass, classNames, type ButtonProps } from "./Button";
+export { Field, TextInput, Select, useFieldId, type FieldProps, type SelectOption } from "./Field";
+export { EmptyState, Chip, KpiCard, Panel, Modal, type ChipTone } from "./Display";
+export { DataTable, type Column } from "./DataTable";
+export { FileDropZone } from "./FileDropZone";
+export { DateInput, MonthInput } from "./DateInput";
+export { SearchSelect } from "./SearchSelect";
+export { normalizeForMatch, type SearchOption } from "./match";
+export { normalizeDigits, installDigitNormalization } from "./digits";
+export { MONTH_NAMES, WEEKDAY_HEADERS, todayDate } from "./calendar";
+export { flagOf } from "./phone";
