@@ -1,5 +1,31 @@
 import type { VectorFunctions, VectorSchemas } from "../vectors";
+import { currencyByCode, currencyFlag, currencyLabel, currencyOptionLabel } from "./currencies";
+import { formatAmount } from "./format";
+import {
+  amountIn,
+  convert,
+  currencyDecimals,
+  rateOn,
+  roundMoney,
+  roundRate,
+  toBase,
+  transferRates,
+} from "./money";
 
 // Entry points of this module that the shared test vectors call.
-export const functions: VectorFunctions = {};
+export const functions: VectorFunctions = {
+  currencyDecimals,
+  roundMoney,
+  roundRate,
+  toBase,
+  convert,
+  rateOn,
+  amountIn,
+  transferRates,
+  formatAmount,
+  currencyByCode: (code: string) => currencyByCode(code) ?? null,
+  currencyFlag,
+  currencyLabel,
+  currencyOptionLabel,
+};
 export const schemas: VectorSchemas = {};

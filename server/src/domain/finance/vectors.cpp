@@ -1,7 +1,65 @@
 #include "domain/vectors/registry.hpp"
 
+#include "domain/finance/currencies.hpp"
+#include "domain/finance/format.hpp"
+#include "domain/finance/json.hpp"
+#include "domain/finance/money.hpp"
+
 namespace tarvo::domain::vectors {
 
-void register_finance_vectors(Registry& /*registry*/) {}
+namespace {
+
+using namespace tarvo::domain::finance;
+
+std::vector<DatedRate> rates_arg(const Json& value) { return value.get<std::vector<DatedRate>>(); }
+
+Json currency_row(std::string_view code) {
+  const auto* row = currency_by_code(code);
+  if (row == nullptr) return nullptr;
+  return {{"code", row->code},
+          {"name", row->name},
+          {"symbol", row->symbol},
+          {"decimals", row->decimals},
+          {"country", row->country}};
+}
+
+void register_money(Registry& r) {
+  auto& f = r.functions;
+  f["currencyDecimals"] = [](const Json& a) { return Json(currency_decimals(a[0].get<std::string>())); };
+  f["roundMoney"] = [](const Json& a) {
+    return Json(round_money(a[0].get<double>(), a[1].get<std::string>()));
+  };
+  f["roundRate"] = [](const Json& a) { return Json(round_rate(a[0].get<double>())); };
+  f["toBase"] = [](const Json& a) { return Json(to_base(a[0].get<double>(), a[1].get<double>())); };
+  f["convert"] = [](const Json& a) {
+    return Json(convert(a[0].get<double>(), a[1].get<double>(), a[2].get<double>()));
+  };
+  f["rateOn"] = [](const Json& a) {
+    return nullable(rate_on(rates_arg(a[0]), a[1].get<std::string>(), a[2].get<std::string>()));
+  };
+  f["amountIn"] = [](const Json& a) {
+    return Json(amount_in(a[0].get<RatedAmount>(), a[1].get<std::string>(), rates_arg(a[2])));
+  };
+  f["transferRates"] = [](const Json& a) {
+    const auto rates = transfer_rates(a[0].get<double>(), a[1].get<std::string>(),
+                                      a[2].is_null() ? std::nullopt : std::optional(a[2].get<double>()),
+                                      a[3].get<double>(), a[4].get<std::string>());
+    if (!rates) return Json(nullptr);
+    return Json{{"fromRate", rates->from_rate}, {"toRate", rates->to_rate}};
+  };
+  f["formatAmount"] = [](const Json& a) {
+    return Json(format_amount(a[0].get<double>(), a[1].get<std::string>()));
+  };
+  f["currencyByCode"] = [](const Json& a) { return currency_row(a[0].get<std::string>()); };
+  f["currencyFlag"] = [](const Json& a) { return Json(currency_flag(a[0].get<std::string>())); };
+  f["currencyLabel"] = [](const Json& a) { return Json(currency_label(a[0].get<std::string>())); };
+  f["currencyOptionLabel"] = [](const Json& a) {
+    return Json(currency_option_label(a[0].get<std::string>()));
+  };
+}
+
+}  // namespace
+
+void register_finance_vectors(Registry& registry) { register_money(registry); }
 
 }  // namespace tarvo::domain::vectors

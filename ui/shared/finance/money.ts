@@ -1,0 +1,122 @@
+import { BASE_CURRENCY, type CurrencyCode } from "./currencies";
+
+export interface DatedRate {
+  currency: CurrencyCode;
+  date: string;
+  rateToBase: number;
+}
+
+export interface RatedAmount {
+  amount: number;
+  currency: CurrencyCode;
+  rateToBase: number;
+  date: string;
+}
+
+// Added before scaling so that small values whose decimal half sits just below the binary half still round up.
+const EPSILON = 2 ** -52;
+
+export function currencyDecimals(code: CurrencyCode): number {
+  return code === "SYP" ? 0 : 2;
+}
+
+export function roundMoney(value: number, code: CurrencyCode): number {
+  const factor = 10 ** currencyDecimals(code);
+  return Math.round((value + EPSILON) * factor) / factor;
+}
+
+export function roundRate(value: number): number {
+  return Math.round(value * 1e6) / 1e6;
+}
+
+export function toBase(amount: number, rateToBase: number): number {
+  return amount / rateToBase;
+}
+
+export function convert(amount: number, fromRate: number, toRate: number): number {
+  return (amount / fromRate) * toRate;
+}
+
+export function rateOn(rates: readonly DatedRate[], code: CurrencyCode, date: string): number | null {
+  if (code === BASE_CURRENCY) return 1;
+  let before: DatedRate | undefined;
+  let after: DatedRate | undefined;
+  for (const row of rates) {
+    if (row.currency !== code) continue;
+    if (row.date <= date) {
+      if (!before || row.date > before.date) before = row;
+    } else if (!after || row.date < after.date) {
+      after = row;
+    }
+  }
+  return (before ?? after)?.rateToBase ?? null;
+}
+
+// rateOn for many lookups over one rate list: each currency's rows sorted by date, the first row of each date
+// kept (the one rateOn's scan would keep).
+export type RateLookup = (code: CurrencyCode, date: string) => number | null;
+
+export function rateLookup(rates: readonly DatedRate[]): RateLookup {
+  const byCurrency = new Map<CurrencyCode, DatedRate[]>();
+  for (const row of rates) {
+    const list = byCurrency.get(row.currency);
+    if (list) list.push(row);
+    else byCurrency.set(row.currency, [row]);
+  }
+  const table = new Map<CurrencyCode, { dates: string[]; values: number[] }>();
+  for (const [code, list] of byCurrency) {
+    const sorted = [...list].sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
+    const dates: string[] = [];
+    const values: number[] = [];
+    for (const row of sorted) {
+      if (dates.length > 0 && dates[dates.length - 1] === row.date) continue;
+      dates.push(row.date);
+      values.push(row.rateToBase);
+    }
+    table.set(code, { dates, values });
+  }
+  return (code, date) => {
+    if (code === BASE_CURRENCY) return 1;
+    const entry = table.get(code);
+    if (!entry) return null;
+    // Count of dates <= date.
+    let lo = 0;
+    let hi = entry.dates.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >>> 1;
+      if (entry.dates[mid] <= date) lo = mid + 1;
+      else hi = mid;
+    }
+    return entry.values[lo > 0 ? lo - 1 : 0];
+  };
+}
+
+export function amountInWith(voucher: RatedAmount, code: CurrencyCode, rateOf: RateLookup): number {
+  if (voucher.currency === code) return voucher.amount;
+  return convert(voucher.amount, voucher.rateToBase, rateOf(code, voucher.date) ?? 1);
+}
+
+export function amountIn(voucher: RatedAmount, code: CurrencyCode, rates: readonly DatedRate[]): number {
+  return amountInWith(voucher, code, (c, d) => rateOn(rates, c, d));
+}
+
+export interface TransferRates {
+  fromRate: number;
+  toRate: number;
+}
+
+export function transferRates(
+  amount: number,
+  fromCode: CurrencyCode,
+  rateToBase: number | null | undefined,
+  toAmount: number,
+  toCode: CurrencyCode,
+): TransferRates | null {
+  const fromBase = fromCode === BASE_CURRENCY;
+  const toBaseCurrency = toCode === BASE_CURRENCY;
+  if (fromBase && toBaseCurrency) return { fromRate: 1, toRate: 1 };
+  if (fromBase) return { fromRate: 1, toRate: roundRate(toAmount / amount) };
+  if (toBaseCurrency) return { fromRate: roundRate(amount / toAmount), toRate: 1 };
+  if (rateToBase === null || rateToBase === undefined) return null;
+  return { fromRate: rateToBase, toRate: roundRate(toAmount / toBase(amount, rateToBase)) };
+}
