@@ -1,0 +1,15 @@
+export {
+  getSession,
+  isOfflineExpired,
+  refreshTokens,
+  reloadMe,
+  restoreSession,
+  setSession,
+  signIn,
+  signOut,
+  subscribeSession,
+} from "./session";
+export { useSession } from "./useSession";
+export { deviceLabel, getDeviceId } from "./device";
+export { DAY_MS, OFFLINE_LIMIT_DAYS, TokenPair, authRoutes } from "./types";
+export type { LoginResponse, Me, Session } from "./types";
