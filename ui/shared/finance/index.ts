@@ -1,3 +1,5 @@
 export * from "./currencies";
 export * from "./money";
 export * from "./format";
+export * from "./vouchers";
+export * from "./balances";

@@ -1,0 +1,282 @@
+import type { CurrencyCode } from "./currencies";
+import { amountInWith, rateLookup, roundMoney, type DatedRate, type RateLookup } from "./money";
+import type { PartyType, VoucherDirection } from "./vouchers";
+
+export interface BalanceBooking {
+  id: string;
+  saleCurrency: CurrencyCode;
+  saleAmount: number | null;
+  costCurrency: CurrencyCode;
+  costAmount: number | null;
+  supplierId: string | null;
+  travelerIds: readonly string[];
+  status: string;
+  date: string | null;
+}
+
+export interface BalanceVoucher {
+  id: string;
+  direction: VoucherDirection;
+  amount: number;
+  currency: CurrencyCode;
+  rateToBase: number;
+  bookingId: string | null;
+  partyType: PartyType;
+  partyId: string | null;
+  partyName: string | null;
+  note: string | null;
+  date: string;
+  number: string | null;
+  localNumber: string | null;
+}
+
+export interface CustomerBalanceRow {
+  bookingId: string;
+  travelerId: string | null;
+  currency: CurrencyCode;
+  sale: number | null;
+  paid: number;
+  remaining: number | null;
+  partyName: string | null;
+}
+
+export interface SupplierBalanceRow {
+  supplierId: string;
+  currency: CurrencyCode;
+  cost: number;
+  paid: number;
+  remaining: number;
+  partyName: string | null;
+}
+
+export interface StatementLine {
+  date: string;
+  kind: "booking" | "voucher";
+  refId: string;
+  number: string | null;
+  description: string;
+  debit: number;
+  credit: number;
+  balance: number;
+}
+
+export interface StatementCurrency {
+  currency: CurrencyCode;
+  lines: StatementLine[];
+  balance: number;
+}
+
+export function isOpenBooking(booking: { status: string }): boolean {
+  return booking.status !== "cancelled";
+}
+
+const hasText = (value: string | null | undefined): value is string => value != null && value !== "";
+
+// Official number, else the temporary one.
+export function voucherNumber(voucher: { number: string | null; localNumber: string | null }): string | null {
+  return voucher.number ?? voucher.localNumber ?? null;
+}
+
+// Sum of ±amountIn over vouchers, in their order; + for vouchers of direction `plus`.
+function signedSum(
+  vouchers: readonly BalanceVoucher[],
+  plus: VoucherDirection,
+  currency: CurrencyCode,
+  rateOf: RateLookup,
+): number {
+  let sum = 0;
+  for (const v of vouchers) sum += (v.direction === plus ? 1 : -1) * amountInWith(v, currency, rateOf);
+  return sum;
+}
+
+function ofParty(vouchers: readonly BalanceVoucher[], bookingId: string, party: PartyType): BalanceVoucher[] {
+  return vouchers.filter((v) => v.bookingId === bookingId && v.partyType === party);
+}
+
+export function paidByCustomer(
+  vouchers: readonly BalanceVoucher[],
+  bookingId: string,
+  currency: CurrencyCode,
+  rates: readonly DatedRate[],
+): number {
+  const sum = signedSum(ofParty(vouchers, bookingId, "traveler"), "in", currency, rateLookup(rates));
+  return roundMoney(sum, currency);
+}
+
+export function paidToSupplier(
+  vouchers: readonly BalanceVoucher[],
+  bookingId: string,
+  currency: CurrencyCode,
+  rates: readonly DatedRate[],
+): number {
+  const sum = signedSum(ofParty(vouchers, bookingId, "supplier"), "out", currency, rateLookup(rates));
+  return roundMoney(sum, currency);
+}
+
+// The customer vouchers of each booking id, in voucher order.
+function customerVouchersByBooking(vouchers: readonly BalanceVoucher[]): Map<string, BalanceVoucher[]> {
+  const byBooking = new Map<string, BalanceVoucher[]>();
+  for (const v of vouchers) {
+    if (v.bookingId == null || v.partyType !== "traveler") continue;
+    const list = byBooking.get(v.bookingId);
+    if (list) list.push(v);
+    else byBooking.set(v.bookingId, [v]);
+  }
+  return byBooking;
+}
+
+export function customerBalances(
+  bookings: readonly BalanceBooking[],
+  vouchers: readonly BalanceVoucher[],
+  rates: readonly DatedRate[],
+): CustomerBalanceRow[] {
+  const rateOf = rateLookup(rates);
+  const byBooking = customerVouchersByBooking(vouchers);
+  const partyName = (list: readonly BalanceVoucher[]) =>
+    list.find((v) => hasText(v.partyName))?.partyName ?? null;
+  const rows: CustomerBalanceRow[] = [];
+  const listed = new Set<string>();
+  for (const booking of bookings) {
+    listed.add(booking.id);
+    if (!isOpenBooking(booking)) continue;
+    const own = byBooking.get(booking.id) ?? [];
+    const currency = booking.saleCurrency;
+    const paid = roundMoney(signedSum(own, "in", currency, rateOf), currency);
+    const sale = booking.saleAmount ?? null;
+    rows.push({
+      bookingId: booking.id,
+      travelerId: booking.travelerIds[0] ?? null,
+      currency,
+      sale,
+      paid,
+      remaining: sale === null ? null : roundMoney(sale - paid, currency),
+      partyName: partyName(own),
+    });
+  }
+  // Money received for bookings this list does not hold.
+  for (const [bookingId, own] of byBooking) {
+    if (listed.has(bookingId)) continue;
+    const first = own[0];
+    rows.push({
+      bookingId,
+      travelerId: first.partyId ?? null,
+      currency: first.currency,
+      sale: null,
+      paid: roundMoney(signedSum(own, "in", first.currency, rateOf), first.currency),
+      remaining: null,
+      partyName: partyName(own),
+    });
+  }
+  return rows;
+}
+
+function bookingsById(bookings: readonly BalanceBooking[]): Map<string, BalanceBooking> {
+  const byId = new Map<string, BalanceBooking>();
+  for (const b of bookings) if (!byId.has(b.id)) byId.set(b.id, b);
+  return byId;
+}
+
+// The currency a supplier voucher counts in, or null when it belongs to a cancelled booking.
+function supplierVoucherCurrency(v: BalanceVoucher, byId: Map<string, BalanceBooking>): CurrencyCode | null {
+  const booking = v.bookingId == null ? undefined : byId.get(v.bookingId);
+  if (!booking) return v.currency;
+  return isOpenBooking(booking) ? booking.costCurrency : null;
+}
+
+export function supplierBalances(
+  bookings: readonly BalanceBooking[],
+  vouchers: readonly BalanceVoucher[],
+  rates: readonly DatedRate[],
+): SupplierBalanceRow[] {
+  const rateOf = rateLookup(rates);
+  const byId = bookingsById(bookings);
+  const rows = new Map<
+    string,
+    { supplierId: string; currency: string; cost: number; paid: number; name: string | null }
+  >();
+  const row = (supplierId: string, currency: CurrencyCode) => {
+    const key = JSON.stringify([supplierId, currency]);
+    let found = rows.get(key);
+    if (!found) {
+      found = { supplierId, currency, cost: 0, paid: 0, name: null };
+      rows.set(key, found);
+    }
+    return found;
+  };
+  for (const b of bookings) {
+    if (b.supplierId == null || !isOpenBooking(b) || b.costAmount == null) continue;
+    row(b.supplierId, b.costCurrency).cost += b.costAmount;
+  }
+  for (const v of vouchers) {
+    if (v.partyType !== "supplier" || v.partyId == null) continue;
+    const currency = supplierVoucherCurrency(v, byId);
+    if (currency === null) continue;
+    const target = row(v.partyId, currency);
+    target.paid += (v.direction === "out" ? 1 : -1) * amountInWith(v, currency, rateOf);
+    if (target.name === null && hasText(v.partyName)) target.name = v.partyName;
+  }
+  return [...rows.values()].map((r) => ({
+    supplierId: r.supplierId,
+    currency: r.currency,
+    cost: roundMoney(r.cost, r.currency),
+    paid: roundMoney(r.paid, r.currency),
+    remaining: roundMoney(r.cost - r.paid, r.currency),
+    partyName: r.name,
+  }));
+}
+
+export function supplierStatement(
+  supplierId: string,
+  bookings: readonly BalanceBooking[],
+  vouchers: readonly BalanceVoucher[],
+  rates: readonly DatedRate[],
+): StatementCurrency[] {
+  const rateOf = rateLookup(rates);
+  const byId = bookingsById(bookings);
+  const groups = new Map<CurrencyCode, StatementLine[]>();
+  const add = (currency: CurrencyCode, line: Omit<StatementLine, "balance">) => {
+    const lines = groups.get(currency);
+    const full = { ...line, balance: 0 };
+    if (lines) lines.push(full);
+    else groups.set(currency, [full]);
+  };
+  for (const b of bookings) {
+    if (b.supplierId !== supplierId || !isOpenBooking(b) || b.costAmount == null) continue;
+    add(b.costCurrency, {
+      date: b.date ?? "",
+      kind: "booking",
+      refId: b.id,
+      number: null,
+      description: "تكلفة حجز",
+      debit: b.costAmount,
+      credit: 0,
+    });
+  }
+  for (const v of vouchers) {
+    if (v.partyType !== "supplier" || v.partyId !== supplierId) continue;
+    const currency = supplierVoucherCurrency(v, byId);
+    if (currency === null) continue;
+    const amount = roundMoney(amountInWith(v, currency, rateOf), currency);
+    const returned = v.direction === "in";
+    add(currency, {
+      date: v.date,
+      kind: "voucher",
+      refId: v.id,
+      number: voucherNumber(v),
+      description: hasText(v.note) ? v.note : returned ? "مرتجع من المورد" : "دفعة للمورد",
+      debit: returned ? amount : 0,
+      credit: returned ? 0 : amount,
+    });
+  }
+  return [...groups].map(([currency, lines]) => {
+    lines.sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : kindOrder(a) - kindOrder(b)));
+    let balance = 0;
+    for (const line of lines) {
+      balance = roundMoney(balance + line.debit - line.credit, currency);
+      line.balance = balance;
+    }
+    return { currency, lines, balance };
+  });
+}
+
+const kindOrder = (line: StatementLine) => (line.kind === "booking" ? 0 : 1);

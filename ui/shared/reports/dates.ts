@@ -1,0 +1,81 @@
+// Calendar arithmetic on YYYY-MM-DD text, proleptic Gregorian, no time zones.
+
+function parse(date: string): [number, number, number] {
+  return [Number(date.slice(0, 4)), Number(date.slice(5, 7)), Number(date.slice(8, 10))];
+}
+
+function pad(value: number, width: number): string {
+  return String(value).padStart(width, "0");
+}
+
+function format(year: number, month: number, day: number): string {
+  return `${pad(year, 4)}-${pad(month, 2)}-${pad(day, 2)}`;
+}
+
+// Days since 1970-01-01.
+function dayNumber(year: number, month: number, day: number): number {
+  const y = month <= 2 ? year - 1 : year;
+  const era = Math.floor(y / 400);
+  const yearOfEra = y - era * 400;
+  const dayOfYear = Math.floor((153 * (month + (month > 2 ? -3 : 9)) + 2) / 5) + day - 1;
+  const dayOfEra = yearOfEra * 365 + Math.floor(yearOfEra / 4) - Math.floor(yearOfEra / 100) + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+function fromDayNumber(days: number): string {
+  const z = days + 719468;
+  const era = Math.floor(z / 146097);
+  const dayOfEra = z - era * 146097;
+  const yearOfEra = Math.floor(
+    (dayOfEra - Math.floor(dayOfEra / 1460) + Math.floor(dayOfEra / 36524) - Math.floor(dayOfEra / 146096)) /
+      365,
+  );
+  const dayOfYear = dayOfEra - (365 * yearOfEra + Math.floor(yearOfEra / 4) - Math.floor(yearOfEra / 100));
+  const mp = Math.floor((5 * dayOfYear + 2) / 153);
+  const day = dayOfYear - Math.floor((153 * mp + 2) / 5) + 1;
+  const month = mp < 10 ? mp + 3 : mp - 9;
+  return format(yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day);
+}
+
+function daysInMonth(year: number, month: number): number {
+  if (month === 2) return (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0 ? 29 : 28;
+  return [4, 6, 9, 11].includes(month) ? 30 : 31;
+}
+
+export function addDays(date: string, n: number): string {
+  return fromDayNumber(dayNumber(...parse(date)) + n);
+}
+
+export function addMonths(date: string, n: number): string {
+  const [year, month, day] = parse(date);
+  const index = year * 12 + (month - 1) + n;
+  const y = Math.floor(index / 12);
+  const m = index - y * 12 + 1;
+  return format(y, m, Math.min(day, daysInMonth(y, m)));
+}
+
+export function daysBetween(a: string, b: string): number {
+  return dayNumber(...parse(b)) - dayNumber(...parse(a));
+}
+
+export function monthOf(date: string): string {
+  return date.slice(0, 7);
+}
+
+export interface Period {
+  from: string;
+  to: string;
+}
+
+export function monthRange(month: string): Period {
+  const from = `${month}-01`;
+  return { from, to: addDays(addMonths(from, 1), -1) };
+}
+
+export function periodOrMonth(today: string, from?: string | null, to?: string | null): Period {
+  const month = monthRange(monthOf(today));
+  return {
+    from: from ?? (to != null && to < month.from ? `${monthOf(to)}-01` : month.from),
+    to: to ?? (from != null && from > month.to ? monthRange(monthOf(from)).to : month.to),
+  };
+}
