@@ -13,7 +13,7 @@ export function createSqlJsBackend(db: Database): SqlBackend {
       }
       return { rowsAffected: db.getRowsModified() };
     },
-    async select<T extends Row = Row>(sql: string, params?: readonly SqlParam[]) {
+    async select<T = Row>(sql: string, params?: readonly SqlParam[]) {
       const statement = db.prepare(rewritePlaceholders(sql));
       try {
         statement.bind(toSqlValues(params));

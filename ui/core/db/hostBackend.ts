@@ -12,7 +12,7 @@ export function createHostBackend(bridge: HostBridge): SqlBackend {
       });
       return result as ExecuteResult;
     },
-    async select<T extends Row = Row>(sql: string, params?: readonly SqlParam[]) {
+    async select<T = Row>(sql: string, params?: readonly SqlParam[]) {
       const rows = await bridge.invoke("db_select", {
         sql: rewritePlaceholders(sql),
         params: toSqlValues(params),

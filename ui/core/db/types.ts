@@ -13,12 +13,12 @@ export interface ExecuteResult {
 /** The raw database of one back end: every call runs at once, nothing is queued. */
 export interface SqlBackend {
   execute(sql: string, params?: readonly SqlParam[]): Promise<ExecuteResult>;
-  select<T extends Row = Row>(sql: string, params?: readonly SqlParam[]): Promise<T[]>;
+  select<T = Row>(sql: string, params?: readonly SqlParam[]): Promise<T[]>;
 }
 
 /** The handle every caller receives: reads run at once, writes one at a time in call order. */
 export interface LocalDb {
-  select<T extends Row = Row>(sql: string, params?: readonly SqlParam[]): Promise<T[]>;
+  select<T = Row>(sql: string, params?: readonly SqlParam[]): Promise<T[]>;
   execute(sql: string, params?: readonly SqlParam[]): Promise<ExecuteResult>;
   write<T>(section: (raw: SqlBackend) => Promise<T>): Promise<T>;
 }

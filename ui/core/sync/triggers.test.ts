@@ -1,42 +1,15 @@
 import { describe, expect, it } from "vitest";
 import { installSyncTriggers } from "./triggers";
 import { openEmptyBackend, openMigratedDb } from "../testing/sqljs";
-import type { SqlBackend } from "../db/types";
+import { insertRow, outboxRows as outbox, travelerRow } from "../testing/fixtures";
 
-const TRAVELER = {
-  id: "11111111-1111-4111-8111-111111111111",
-  tenant_id: "o",
-  full_name: "أحمد",
-  father_name: "محمد",
-  mother_name: "فاطمة",
-  mobile: "0999000000",
-  address: "دمشق",
-  birth_date: "1990-01-01",
-  passport_no: "N1",
-  passport_expiry: "2030-01-01",
-  updated_at: "2026-01-01T00:00:00.000Z",
-};
-
-export async function insertTraveler(raw: SqlBackend, row: Record<string, unknown> = TRAVELER) {
-  const columns = Object.keys(row);
-  await raw.execute(
-    `INSERT INTO travelers (${columns.join(", ")}) VALUES (${columns.map((_, i) => `$${i + 1}`).join(", ")})`,
-    Object.values(row),
-  );
-}
-
-async function outbox(raw: SqlBackend) {
-  const rows = await raw.select<{ op: string; data: string; entity: string; entity_id: string }>(
-    "SELECT entity, entity_id, op, data FROM _outbox ORDER BY seq",
-  );
-  return rows.map((r) => ({ ...r, data: JSON.parse(r.data) as Record<string, unknown> }));
-}
+const TRAVELER = travelerRow(1);
 
 describe("capture triggers", () => {
   it("follows the worked example of one traveller's life", async () => {
     const { raw } = await openMigratedDb();
     const where = [TRAVELER.id];
-    await insertTraveler(raw);
+    await insertRow(raw, "travelers", TRAVELER);
     await raw.execute("UPDATE travelers SET mobile = '0988111222', updated_at = 'u1' WHERE id = $1", where);
     await raw.execute("UPDATE travelers SET deleted_at = 'd1', updated_at = 'd1' WHERE id = $1", where);
     await raw.execute("UPDATE travelers SET notes = 'n', updated_at = 'u2' WHERE id = $1", where);
@@ -62,13 +35,13 @@ describe("capture triggers", () => {
 
   it("captures an insert of a deleted row as a delete, JSON text as a string, and nothing while applying", async () => {
     const { raw } = await openMigratedDb();
-    await insertTraveler(raw, { ...TRAVELER, deleted_at: "d0" });
+    await insertRow(raw, "travelers", { ...TRAVELER, deleted_at: "d0" });
     await raw.execute(
       `INSERT INTO bookings (id, tenant_id, service_type_id, traveler_ids, travel_date, sale_amount, sale_currency,
        status, created_at, updated_at) VALUES ('b1', 'o', 's', '["a","b"]', '2026-01-01', 10.5, 'USD', 'new', 'x', 'x')`,
     );
     await raw.execute("UPDATE _sync_state SET applying = 1");
-    await insertTraveler(raw, { ...TRAVELER, id: "t2" });
+    await insertRow(raw, "travelers", { ...TRAVELER, id: "t2" });
     await raw.execute("UPDATE travelers SET notes = 'x'");
     await raw.execute("UPDATE _sync_state SET applying = 0");
 
