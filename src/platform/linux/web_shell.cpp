@@ -1,0 +1,213 @@
+#include "platform/web_shell.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/system.hpp"
+
+namespace tarvo {
+namespace {
+
+// The page side of the bridge, injected at document start into the top frame of our own pages only. The
+// token, known only to this closure, keeps frames and pages that are not ours from using the handler.
+constexpr const char* kBridgeScript = R"js((() => {
+  const handler = window.webkit.messageHandlers.tarvo;
+  const token = "@TOKEN@";
+  const invoke = (command, args) =>
+    new Promise((resolve) =>
+      resolve(handler.postMessage(token + "\n" + JSON.stringify({ command, args: args === undefined ? {} : args }))),
+    ).then((answer) => {
+      const reply = JSON.parse(answer);
+      if ("error" in reply) throw reply.error;
+      return reply.ok;
+    });
+  Object.defineProperty(window, "__TARVO__", { value: Object.freeze({ invoke }) });
+})();)js";
+
+struct Shell {
+  const WebShellConfig& config;
+  const WebShellHandlers& handlers;
+  std::string token;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool ready = false;  // set once setup has run
+};
+
+std::string bridge_script(const std::string& token) {
+  std::string script = kBridgeScript;
+  script.replace(script.find("@TOKEN@"), 7, token);
+  return script;
+}
+
+std::string new_token() {
+  auto bytes = secure_random_bytes(16);
+  std::string token;
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (unsigned char b : bytes.ok() ? bytes.value() : std::vector<unsigned char>(16, 0)) {
+    token += kDigits[b >> 4];
+    token += kDigits[b & 0xF];
+  }
+  return token;
+}
+
+std::string reject(std::string_view text) {
+  std::string escaped;
+  for (char c : text) escaped += c == '"' || c == '\\' ? std::string{'\\', c} : std::string{c};
+  return "{\"error\":\"" + escaped + "\"}";
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  std::string answer;
+  const char* page = webkit_web_view_get_uri(shell.view);
+  gchar* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr;
+  const std::string request = text ? text : "";
+  g_free(text);
+  const std::string prefix = shell.token + "\n";
+  if (!page || !starts_with(page, shell.config.start_uri) || !starts_with(request, prefix)) {
+    answer = reject("the host bridge answers only the application's own pages");
+  } else if (!shell.ready) {
+    answer = reject("the host is still starting");
+  } else {
+    answer = shell.handlers.answer(request.substr(prefix.size()));
+  }
+  JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), answer.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+  return TRUE;
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  auto reply = std::make_unique<std::string>();
+  const SchemeReply served = shell.handlers.serve(webkit_uri_scheme_request_get_path(request));
+  *reply = served.body;
+  const auto size = static_cast<gint64>(reply->size());
+  GBytes* bytes = g_bytes_new_with_free_func(
+      reply->data(), reply->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); },
+      reply.get());
+  reply.release();
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  webkit_uri_scheme_response_set_content_type(response, served.content_type.c_str());
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<Shell*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, shell.config.app_name.c_str());
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(shell.config.app_version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, major, minor, micro);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), data);
+}
+
+WebKitWebContext* make_context(Shell& shell) {
+  const std::string data_dir = (shell.config.data_dir / "webview").string();
+  const std::string cache_dir = (shell.config.data_dir / "webview-cache").string();
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  // The interface comes from memory and its data from the server, which must always be asked afresh.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(context, shell.config.scheme.c_str(), on_scheme_request, &shell,
+                                         nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, shell.config.scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, shell.config.scheme.c_str());
+  if (shell.config.automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &shell);
+  }
+  return context;
+}
+
+WebKitUserContentManager* make_content_manager(Shell& shell) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "tarvo", nullptr);
+  g_signal_connect(manager, "script-message-with-reply-received::tarvo", G_CALLBACK(on_bridge_message),
+                   &shell);
+  const std::string allowed = shell.config.start_uri + "*";
+  const gchar* allow_list[] = {allowed.c_str(), nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(bridge_script(shell.token).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+  return manager;
+}
+
+WebKitSettings* make_settings() {
+  // The other shell's browser arguments (switching off its own OOUI and SmartScreen features, its browser
+  // language) have no WebKit counterpart: WebKitGTK has none of those features, and the page sets its
+  // language.
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  return settings;
+}
+
+}  // namespace
+
+Result<Done> run_web_shell(int argc, char** argv, const WebShellConfig& config,
+                           const WebShellHandlers& handlers) {
+  if (!gtk_init_check(&argc, &argv)) {
+    const char* display = std::getenv("DISPLAY");
+    return fail(std::string("cannot open display: ") + (display ? display : ""));
+  }
+  Shell shell{config, handlers, new_token()};
+
+  WebKitWebContext* context = make_context(shell);
+  WebKitUserContentManager* manager = make_content_manager(shell);
+  WebKitSettings* settings = make_settings();
+  shell.view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, "settings",
+                   settings, "is-controlled-by-automation", config.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  g_object_unref(manager);
+
+  shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_set_name(shell.window, config.label.c_str());
+  gtk_window_set_role(GTK_WINDOW(shell.window), config.label.c_str());
+  gtk_window_set_title(GTK_WINDOW(shell.window), config.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(shell.window), config.width, config.height);
+  GdkGeometry limits{};
+  limits.min_width = config.min_width;
+  limits.min_height = config.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(shell.window), nullptr, &limits, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.view));
+  g_signal_connect(shell.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect_swapped(shell.view, "close", G_CALLBACK(gtk_widget_destroy), shell.window);
+
+  gtk_widget_show_all(shell.window);
+  webkit_web_view_load_uri(shell.view, config.start_uri.c_str());
+  handlers.setup();
+  shell.ready = true;
+  gtk_main();
+
+  g_object_unref(context);
+  return Done{};
+}
+
+}  // namespace tarvo

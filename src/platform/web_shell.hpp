@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/result.hpp"
+
+namespace tarvo {
+
+struct WebShellConfig {
+  std::string label;  // the window's name
+  std::string title;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  std::string scheme;     // served by `serve`, e.g. "tarvo"
+  std::string start_uri;  // the page loaded at start; the bridge answers only pages under it
+  std::string app_name;
+  std::string app_version;         // "major.minor.micro"
+  std::filesystem::path data_dir;  // local storage and the web view's other data, kept across runs
+  bool automation = false;         // let WebDriver drive this window
+};
+
+struct SchemeReply {
+  std::string content_type;
+  std::string body;
+};
+
+struct WebShellHandlers {
+  std::function<SchemeReply(const std::string& path)> serve;
+  // One bridge request (JSON text from window.__TARVO__.invoke) to its JSON answer.
+  std::function<std::string(const std::string& request)> answer;
+  // Runs once the window exists and before any bridge request is answered.
+  std::function<void()> setup;
+};
+
+// Opens the window with the web view and runs the event loop until the window closes. Fails when the window
+// cannot be created (for example without a display).
+Result<Done> run_web_shell(int argc, char** argv, const WebShellConfig& config,
+                           const WebShellHandlers& handlers);
+
+}  // namespace tarvo

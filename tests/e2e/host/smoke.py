@@ -1,0 +1,84 @@
+"""Smoke test of the real desktop program: window title, the bridge, the index fallback, kept local storage."""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+TITLE = "\u062a\u0627\u0631\u0641\u0648"
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+    print(f"ok - {message}")
+
+
+def window_names():
+    return subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+
+
+def inside():
+    binary = harness.host_binary()
+    log = open(os.path.join(os.environ["XDG_RUNTIME_DIR"], "host.log"), "w+")
+    driver = harness.Driver(log)
+    try:
+        session = harness.Session(driver, binary)
+        session.wait_for("return document.readyState === 'complete' && !!window.__TARVO__")
+        check(session.title() == TITLE, f"page title is {TITLE}")
+        check(f'"{TITLE}"' in window_names(), "the GTK window carries the title")
+        check(session.url() == "tarvo://app/", "the page is served from tarvo://app/")
+
+        answer = session.invoke("db_select", {"sql": "SELECT 1 AS b, 'x' AS a, ?1 AS c", "params": [42]})
+        check(answer == {"ok": [{"a": "x", "b": 1, "c": 42}]}, f"db_select through the bridge: {answer}")
+        answer = session.invoke("db_execute", {"sql": "CREATE TABLE IF NOT EXISTS t (a)", "params": []})
+        check(answer == {"ok": {"rowsAffected": 0}}, f"db_execute through the bridge: {answer}")
+        answer = session.invoke("db_select", {"sql": "SELEC", "params": []})
+        check("syntax error" in answer.get("error", ""), f"an engine error rejects with its text: {answer}")
+        answer = session.invoke("secret_get", {"key": "never-stored"})
+        check(answer == {"ok": None}, f"secret_get of a missing key answers null: {answer}")
+
+        config = session.execute_async(
+            "const done = arguments[0]; fetch('/config.json').then((r) => r.json()).then(done, (e) => done(String(e)));")
+        check(config == {}, f"/config.json without a settings file answers {{}}: {config}")
+        forged = session.execute_async(
+            "const done = arguments[0];"
+            "window.webkit.messageHandlers.tarvo.postMessage('{\"command\":\"secret_get\",\"args\":{\"key\":\"k\"}}')"
+            ".then((a) => done(a), (e) => done(String(e)));")
+        check("only the application's own pages" in forged, "messages without the bridge's token are refused")
+
+        session.execute("localStorage.setItem('tarvo.theme', 'dark');")
+        session.navigate("tarvo://app/finance/rates")
+        session.refresh()
+        session.wait_for("return document.readyState === 'complete'")
+        check(session.url() == "tarvo://app/finance/rates", "a nested route stays in the address after a reload")
+        check(session.execute("return !!document.getElementById('root') && !!window.__TARVO__"),
+              "the nested route is answered with the interface and its bridge")
+        session.close()
+
+        session = harness.Session(driver, binary)
+        session.wait_for("return document.readyState === 'complete'")
+        check(session.execute("return localStorage.getItem('tarvo.theme')") == "dark",
+              "local storage is kept across runs")
+        answer = session.invoke("db_select", {"sql": "SELECT count(*) AS n FROM t", "params": []})
+        check(answer == {"ok": [{"n": 0}]}, "the encrypted database is kept across runs")
+        session.close()
+    except BaseException:
+        log.seek(0)
+        sys.stderr.write("host and driver output:\n" + log.read())
+        raise
+    finally:
+        driver.close()
+    log.seek(0)
+    output = log.read()
+    check("ERROR: AddressSanitizer" not in output and "ERROR: LeakSanitizer" not in output,
+          "the host ran and ended clean under the sanitizers" + ("" if "Sanitizer" not in output else ":\n" + output))
+    return 0
+
+
+if __name__ == "__main__":
+    if sys.argv[1:] == ["--inside"]:
+        sys.exit(inside())
+    sys.exit(harness.run_inside_session(os.path.abspath(__file__), "--inside"))
