@@ -1,6 +1,8 @@
-#include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-  std::fputs("tarvo-server: not built yet\n", stderr);
-  return 1;
+#include "app/commands.hpp"
+
+int main(int argc, char** argv) {
+  return tarvo::app::runCommand(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -1,0 +1,36 @@
+#pragma once
+// The whole HTTP behaviour of the server as one function from request to response.
+#include <memory>
+#include <string>
+
+#include "app/router.hpp"
+#include "app/services.hpp"
+#include "http/message.hpp"
+
+namespace tarvo::app {
+
+struct AppOptions {
+  std::string uiDir;                          // built interface served at "/"; empty: none
+  std::size_t maxJsonBody = 4 * 1024 * 1024;  // larger API bodies answer 413
+  PasswordHasher::Strength hashing = PasswordHasher::Strength::interactive;
+  bool logRequests = true;
+};
+
+class App {
+ public:
+  App(store::Database& db, const Secrets& secrets, AppOptions options);
+  http::Response handle(const http::Request& request);
+
+  Services& services() { return services_; }
+  const Router& router() const { return router_; }
+
+ private:
+  http::Response handleApi(const http::Request& request, std::string_view path);
+  http::Response serveUi(const http::Request& request);
+
+  AppOptions options_;
+  Services services_;
+  Router router_;
+};
+
+}  // namespace tarvo::app

@@ -1,0 +1,42 @@
+#pragma once
+// Offices (tenants) with everything a new office starts with, and the rows of the sync feed.
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "store/db.hpp"
+
+namespace tarvo::app {
+
+struct NewOffice {
+  std::string name;
+  std::string managerName;
+  std::string managerPhone;
+  std::string managerPasswordHash;
+  bool mustChangePassword = false;
+  bool demo = false;
+};
+
+struct CreatedOffice {
+  std::string tenantId;
+  std::string managerId;
+};
+
+// Inside the caller's transaction: the tenant, its three built-in roles, its manager, its settings, USD as
+// office currency and the built-in service and document types.
+CreatedOffice createOffice(store::Connection& conn, const NewOffice& office);
+
+// Role id of a built-in role ("manager", "reception", "accountant") of a tenant.
+std::string builtInRoleId(store::Connection& conn, const std::string& tenantId, const std::string& key);
+
+// Takes `count` versions from the tenant's counter and returns the first. The counter row stays locked until
+// the transaction ends, so versions of one tenant commit in the order they were taken.
+std::int64_t reserveVersions(store::Connection& conn, const std::string& tenantId, std::int64_t count);
+
+// Writes one row of the sync feed (insert or replace) with the given version.
+void putSyncRow(store::Connection& conn, const std::string& tenantId, const std::string& entity,
+                const std::string& id, std::int64_t version, const nlohmann::json& data,
+                const std::string& clientTs);
+
+}  // namespace tarvo::app

@@ -1,0 +1,130 @@
+#include "app/router.hpp"
+
+#include <cctype>
+
+namespace tarvo::app {
+namespace {
+
+std::vector<std::string> split(std::string_view path) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    auto end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) out.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+bool matches(const Router::Route& route, const std::vector<std::string>& segments,
+             std::vector<std::string>& params) {
+  if (route.segments.size() != segments.size()) return false;
+  params.clear();
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (route.segments[i].starts_with(':'))
+      params.push_back(percentDecode(segments[i], false));
+    else if (route.segments[i] != segments[i])
+      return false;
+  }
+  return true;
+}
+
+std::optional<AccessClaims> bearer(const http::Request& request, const AccessTokens& tokens) {
+  const std::string* header = request.header("authorization");
+  if (!header || header->size() < 8 ||
+      !std::equal(header->begin(), header->begin() + 7, "bearer ",
+                  [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+    return std::nullopt;
+  return tokens.verify(header->substr(7));
+}
+
+}  // namespace
+
+std::string percentDecode(std::string_view text, bool plusIsSpace) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(std::string{text.substr(i + 1, 2)}, nullptr, 16));
+      i += 2;
+    } else if (plusIsSpace && text[i] == '+') {
+      out += ' ';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+json Context::body() const {
+  auto parsed = json::parse(request.body, nullptr, false);
+  if (parsed.is_discarded()) throw ApiError(400, "INVALID_JSON", "صيغة البيانات غير صحيحة");
+  return parsed;
+}
+
+std::optional<std::string> Context::query(std::string_view name) const {
+  std::string_view rest = request.query;
+  while (!rest.empty()) {
+    auto amp = rest.find('&');
+    std::string_view pair = rest.substr(0, amp);
+    rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
+    auto eq = pair.find('=');
+    if (percentDecode(pair.substr(0, eq), true) == name)
+      return eq == std::string_view::npos ? std::string{} : percentDecode(pair.substr(eq + 1), true);
+  }
+  return std::nullopt;
+}
+
+void Router::add(std::string method, std::string pattern, Access access, RouteFn fn) {
+  routes_.push_back({std::move(method), split(pattern), std::move(access), std::move(fn)});
+}
+
+http::Response Router::dispatch(const http::Request& request, std::string_view path,
+                                const AccessTokens& tokens) const {
+  const auto segments = split(path);
+  std::vector<std::string> params;
+  std::string allowed;
+  for (const auto& route : routes_) {
+    if (!matches(route, segments, params)) continue;
+    if (route.method != request.method) {
+      allowed += (allowed.empty() ? "" : ", ") + route.method;
+      continue;
+    }
+    Context ctx{request, params};
+    if (route.access.kind != Access::Kind::anyone) {
+      ctx.caller = bearer(request, tokens);
+      if (!ctx.caller) throw unauthorized();
+      if (route.access.kind == Access::Kind::permission &&
+          !rules::hasPermission(ctx.caller->permissions, route.access.key))
+        throw forbidden();
+    }
+    return route.fn(ctx);
+  }
+  if (!allowed.empty()) {
+    auto response = errorResponse({405, "METHOD_NOT_ALLOWED", "الطريقة غير مسموحة لهذا المسار"});
+    response.headers.emplace_back("Allow", allowed);
+    return response;
+  }
+  throw ApiError(404, "NOT_FOUND", "المسار غير موجود");
+}
+
+http::Response jsonResponse(int status, const json& body) {
+  return {status,
+          {{"Content-Type", "application/json; charset=utf-8"}},
+          body.dump(-1, ' ', false, json::error_handler_t::replace)};
+}
+
+http::Response noContent() { return {204, {}, {}}; }
+
+http::Response errorResponse(const ApiError& error) {
+  json body{{"statusCode", error.status}, {"code", error.code}, {"message", error.what()}};
+  if (!error.details.empty()) {
+    body["details"] = json::array();
+    for (const auto& d : error.details) body["details"].push_back({{"path", d.path}, {"message", d.message}});
+  }
+  return jsonResponse(error.status, body);
+}
+
+}  // namespace tarvo::app

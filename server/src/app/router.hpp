@@ -1,0 +1,70 @@
+#pragma once
+// Route table of the API: method + path pattern (":name" segments) + the permission the caller needs.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/api_error.hpp"
+#include "app/rules.hpp"
+#include "app/security.hpp"
+#include "http/message.hpp"
+
+namespace tarvo::app {
+
+using nlohmann::json;
+
+// Who may call a route.
+struct Access {
+  enum class Kind { anyone, signedIn, permission } kind;
+  std::string key;
+  static Access anyone() { return {Kind::anyone, {}}; }
+  static Access signedIn() { return {Kind::signedIn, {}}; }
+  static Access need(std::string key) { return {Kind::permission, std::move(key)}; }
+};
+
+class Context {
+ public:
+  Context(const http::Request& request, std::vector<std::string> params)
+      : request{request}, params{std::move(params)} {}
+  const http::Request& request;
+  std::vector<std::string> params;  // values of the pattern's ":name" segments, in order
+  std::optional<AccessClaims> caller;
+
+  const AccessClaims& principal() const { return *caller; }
+  // The body parsed as JSON; throws the 400 envelope when it is not valid JSON.
+  json body() const;
+  // A decoded query parameter.
+  std::optional<std::string> query(std::string_view name) const;
+};
+
+using RouteFn = std::function<http::Response(Context&)>;
+
+class Router {
+ public:
+  void add(std::string method, std::string pattern, Access access, RouteFn fn);
+  // Dispatches a path relative to the API base; 404 and 405 come back as ApiError.
+  http::Response dispatch(const http::Request& request, std::string_view path,
+                          const AccessTokens& tokens) const;
+
+  struct Route {
+    std::string method;
+    std::vector<std::string> segments;
+    Access access;
+    RouteFn fn;
+  };
+  const std::vector<Route>& routes() const { return routes_; }
+
+ private:
+  std::vector<Route> routes_;
+};
+
+http::Response jsonResponse(int status, const json& body);
+http::Response noContent();
+http::Response errorResponse(const ApiError& error);
+std::string percentDecode(std::string_view text, bool plusIsSpace);
+
+}  // namespace tarvo::app

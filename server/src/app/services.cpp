@@ -1,0 +1,52 @@
+#include "app/services.hpp"
+
+#include "util/util.hpp"
+
+namespace tarvo::app {
+
+using nlohmann::json;
+
+void audit(store::Connection& conn, const AccessClaims& who, std::string_view entity,
+           std::string_view entityId, std::string_view action, const json& before, const json& after) {
+  auto text = [](const json& v) -> store::Value {
+    if (v.is_null()) return nullptr;
+    return v.dump(-1, ' ', false, json::error_handler_t::replace);
+  };
+  conn.query(
+      "INSERT INTO audit_log (id, tenant_id, user_id, entity, entity_id, action, before_json, after_json, "
+      "created_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+      {util::newUuid(), who.tenantId, who.userId.empty() ? store::Value{nullptr} : store::Value{who.userId},
+       std::string{entity}, std::string{entityId}, std::string{action}, text(before), text(after),
+       util::nowIso()});
+}
+
+std::vector<std::string> effectivePermissions(const std::string& storedJson) {
+  auto list = json::parse(storedJson, nullptr, false);
+  if (!list.is_array()) return {};
+  std::vector<std::string> keys;
+  for (const auto& k : list)
+    if (k.is_string()) keys.push_back(k.get<std::string>());
+  return rules::expandPermissions(keys);
+}
+
+std::optional<json> loadMe(store::Connection& conn, const std::string& userId) {
+  auto result = conn.query(
+      "SELECT u.id, u.name, u.phone, u.tenant_id, t.name, u.role_id, r.name, r.permissions, "
+      "u.must_change_password "
+      "FROM users u JOIN tenants t ON t.id = u.tenant_id JOIN roles r ON r.id = u.role_id WHERE u.id = ?1",
+      {userId});
+  if (result.empty()) return std::nullopt;
+  const auto& row = result.one();
+  return json{{"id", row.text(0)},
+              {"name", row.text(1)},
+              {"phone", row.text(2)},
+              {"tenantId", row.text(3)},
+              {"officeName", row.text(4)},
+              {"roleId", row.text(5)},
+              {"roleName", row.text(6)},
+              {"permissions", effectivePermissions(row.text(7))},
+              {"mustChangePassword", row.flag(8)}};
+}
+
+}  // namespace tarvo::app

@@ -1,0 +1,44 @@
+#pragma once
+// What every route module works with: the database, the token signer and the password hasher.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/router.hpp"
+#include "app/security.hpp"
+#include "store/db.hpp"
+
+namespace tarvo::app {
+
+struct Services {
+  store::Database& db;
+  AccessTokens tokens;
+  PasswordHasher passwords;
+};
+
+// One audit entry, written in the caller's transaction. `before`/`after` never carry passwords or tokens.
+void audit(store::Connection& conn, const AccessClaims& who, std::string_view entity,
+           std::string_view entityId, std::string_view action, const nlohmann::json& before,
+           const nlohmann::json& after);
+
+// The `Me` record of a user, or nullopt when the user no longer exists.
+std::optional<nlohmann::json> loadMe(store::Connection& conn, const std::string& userId);
+
+// The effective permission list of a role's stored list (JSON text).
+std::vector<std::string> effectivePermissions(const std::string& storedJson);
+
+void addAuthRoutes(Router& router, Services& services);
+void addAdminRoutes(Router& router, Services& services);
+void addSyncRoutes(Router& router, Services& services);
+
+// Reads the fields of a validated body.
+inline std::string str(const nlohmann::json& body, const char* name) {
+  return body.at(name).get<std::string>();
+}
+inline std::string trimmed(std::string text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+}  // namespace tarvo::app

@@ -1,0 +1,4 @@
+#include "app/services.hpp"
+namespace tarvo::app {
+void addAdminRoutes(Router&, Services&) {}
+}  // namespace tarvo::app

@@ -1,0 +1,4 @@
+#include "app/services.hpp"
+namespace tarvo::app {
+void addSyncRoutes(Router&, Services&) {}
+}  // namespace tarvo::app

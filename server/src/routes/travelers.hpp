@@ -1,0 +1,69 @@
+#pragma once
+// Travellers on the server: the records live in the synchronised row store (entity "travelers") so that every
+// write, by route or by push, reaches the devices through the pull feed.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/security.hpp"
+#include "store/db.hpp"
+
+namespace tarvo::app::travelers {
+
+using nlohmann::json;
+
+inline constexpr const char* kEntity = "travelers";
+
+// Permission keys and audit actions of the module.
+inline constexpr const char* kView = "travelers.view";
+inline constexpr const char* kCreate = "travelers.create";
+inline constexpr const char* kUpdate = "travelers.update";
+inline constexpr const char* kDelete = "travelers.delete";
+inline constexpr const char* kMerge = "travelers.merge";
+inline constexpr const char* kCreated = "travelers.created";
+inline constexpr const char* kUpdated = "travelers.updated";
+inline constexpr const char* kDeleted = "travelers.deleted";
+inline constexpr const char* kDuplicateDetected = "travelers.duplicate_detected";
+inline constexpr const char* kMerged = "travelers.merged";
+
+// The members a device or a form may set; the others belong to the server.
+inline constexpr std::array<std::string_view, 9> kRequiredFields = {
+    "fullName", "fatherName", "motherName", "mobile", "address", "birthDate", "passportNo", "passportExpiry",
+    "nationality"};
+inline constexpr std::array<std::string_view, 6> kOptionalFields = {
+    "passportIssueDate", "nationalId", "visitRequestNo", "saudiResidenceNo", "visaAppointment", "notes"};
+
+bool isRequired(std::string_view member);
+bool isField(std::string_view member);
+
+// A live or deleted traveller of the tenant, as stored (camelCase record), or nullopt.
+std::optional<json> find(store::Connection& conn, const std::string& tenantId, const std::string& id);
+
+// The earliest live traveller of the tenant, other than `exceptId`, holding this passport number.
+std::optional<json> passportHolder(store::Connection& conn, store::Dialect dialect, const std::string& tenantId,
+                                   const std::string& passportNo, const std::string& exceptId);
+
+// Stores the record under a new tenant version (the caller's transaction) and returns it as stored.
+json save(store::Connection& conn, json record, const std::string& clientTs);
+
+// Checks a pushed traveller change against the rules, with the stored record underneath. Returns the record to
+// store (server-owned members taken from the stored record, the duplicate mark set when its passport number is
+// already held by another live traveller), or the reason for the refusal.
+struct PushOutcome {
+  std::optional<json> record;
+  std::string reason;
+  bool duplicate = false;
+};
+PushOutcome preparePush(store::Connection& conn, store::Dialect dialect, const std::string& tenantId,
+                        const std::string& id, const std::string& op, const json& data, const std::string& clientTs);
+
+// Applies one pushed change in the caller's transaction, with audit entries; returns the refusal reason, or
+// an empty text when the change was stored.
+std::string applyPush(store::Connection& conn, store::Dialect dialect, const AccessClaims& who,
+                      const std::string& id, const std::string& op, const json& data, const std::string& clientTs);
+
+}  // namespace tarvo::app::travelers

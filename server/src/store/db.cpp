@@ -1,0 +1,60 @@
+#include "store/db.hpp"
+
+#include <charconv>
+
+#include "store/backends.hpp"
+
+namespace tarvo::store {
+
+std::string Row::text(std::size_t col) const {
+  const Value& v = cells_.at(col);
+  if (auto s = std::get_if<std::string>(&v)) return *s;
+  if (auto i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+  if (auto d = std::get_if<double>(&v)) return std::to_string(*d);
+  return {};
+}
+
+std::optional<std::string> Row::optText(std::size_t col) const {
+  if (isNull(col)) return std::nullopt;
+  return text(col);
+}
+
+std::int64_t Row::integer(std::size_t col) const {
+  const Value& v = cells_.at(col);
+  if (auto i = std::get_if<std::int64_t>(&v)) return *i;
+  if (auto d = std::get_if<double>(&v)) return static_cast<std::int64_t>(*d);
+  if (auto s = std::get_if<std::string>(&v)) {
+    std::int64_t out = 0;
+    auto [ptr, ec] = std::from_chars(s->data(), s->data() + s->size(), out);
+    if (ec != std::errc{}) throw DbError("column is not an integer");
+    return out;
+  }
+  return 0;
+}
+
+double Row::real(std::size_t col) const {
+  const Value& v = cells_.at(col);
+  if (auto d = std::get_if<double>(&v)) return *d;
+  if (auto i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+  if (auto s = std::get_if<std::string>(&v)) return std::stod(*s);
+  return 0;
+}
+
+const Row& Result::one() const {
+  if (rows.empty()) throw DbError("expected a row");
+  return rows.front();
+}
+
+std::unique_ptr<Database> openDatabase(const std::string& url, std::size_t poolSize) {
+  std::unique_ptr<Database> db;
+  if (url.starts_with("sqlite:"))
+    db = openSqlite(url.substr(7), poolSize);
+  else if (url.starts_with("postgresql://") || url.starts_with("postgres://"))
+    db = openPostgres(url, poolSize);
+  else
+    throw DbError("unknown database URL (expected sqlite:PATH or postgresql://...)");
+  migrate(*db);
+  return db;
+}
+
+}  // namespace tarvo::store

@@ -1,0 +1,126 @@
+#pragma once
+// One small SQL interface over both back ends. Statements use numbered parameters (?1, ?2, ...) in either
+// dialect; values travel as null, integer, double or text. Every query of the server goes through this.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tarvo::store {
+
+using Value = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
+using Params = std::vector<Value>;
+
+enum class Dialect { sqlite, postgres };
+
+// Any failure of the database; the message never holds parameter values.
+struct DbError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+// A unique or primary-key constraint refused the write.
+struct UniqueViolation : DbError {
+  using DbError::DbError;
+};
+
+class Row {
+ public:
+  explicit Row(std::vector<Value> cells) : cells_{std::move(cells)} {}
+  bool isNull(std::size_t col) const { return std::holds_alternative<std::nullptr_t>(cells_.at(col)); }
+  std::string text(std::size_t col) const;
+  std::optional<std::string> optText(std::size_t col) const;
+  std::int64_t integer(std::size_t col) const;
+  double real(std::size_t col) const;
+  bool flag(std::size_t col) const { return integer(col) != 0; }
+
+ private:
+  std::vector<Value> cells_;
+};
+
+struct Result {
+  std::vector<Row> rows;
+  std::int64_t affected = 0;
+  bool empty() const { return rows.empty(); }
+  const Row& one() const;  // throws DbError when there is no row
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  virtual Result query(std::string_view sql, const Params& params = {}) = 0;
+  // Runs several statements without parameters (migrations).
+  virtual void script(std::string_view sql) = 0;
+  // Opens a transaction that will write (SQLite takes the write lock at once, so it never deadlocks late).
+  virtual void begin() = 0;
+  virtual void commit() = 0;
+  virtual void rollback() = 0;
+  // False when the connection is unusable and must not return to the pool.
+  virtual bool healthy() const { return true; }
+};
+
+class Database {
+ public:
+  virtual ~Database() = default;
+  virtual Dialect dialect() const = 0;
+
+  // A pooled connection, returned to the pool when the lease ends.
+  class Lease {
+   public:
+    Lease(Database& owner, std::unique_ptr<Connection> conn) : owner_{&owner}, conn_{std::move(conn)} {}
+    Lease(Lease&&) = default;
+    Lease& operator=(Lease&&) = delete;
+    ~Lease() {
+      if (conn_) owner_->release(std::move(conn_));
+    }
+    Connection& operator*() { return *conn_; }
+    Connection* operator->() { return conn_.get(); }
+
+   private:
+    Database* owner_;
+    std::unique_ptr<Connection> conn_;
+  };
+
+  virtual Lease acquire() = 0;
+
+ protected:
+  virtual void release(std::unique_ptr<Connection> conn) = 0;
+};
+
+// "sqlite:PATH" or a postgresql:// (or postgres://) URL. Applies pending migrations before returning.
+std::unique_ptr<Database> openDatabase(const std::string& url, std::size_t poolSize = 8);
+
+// Runs fn(conn) inside one transaction: commits when it returns, rolls back when it throws.
+template <typename Fn>
+auto transaction(Database& db, Fn&& fn) -> decltype(fn(std::declval<Connection&>())) {
+  auto lease = db.acquire();
+  lease->begin();
+  try {
+    if constexpr (std::is_void_v<decltype(fn(*lease))>) {
+      fn(*lease);
+      lease->commit();
+    } else {
+      auto result = fn(*lease);
+      lease->commit();
+      return result;
+    }
+  } catch (...) {
+    try {
+      lease->rollback();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+// Runs fn(conn) outside a transaction (single reads).
+template <typename Fn>
+auto read(Database& db, Fn&& fn) -> decltype(fn(std::declval<Connection&>())) {
+  auto lease = db.acquire();
+  return fn(*lease);
+}
+
+}  // namespace tarvo::store

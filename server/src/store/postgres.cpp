@@ -1,0 +1,123 @@
+#include <libpq-fe.h>
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+
+#include "store/backends.hpp"
+#include "store/pool.hpp"
+
+namespace tarvo::store {
+namespace {
+
+// ?N becomes $N; the server's statements never hold a '?' inside a literal.
+std::string toPostgres(std::string_view sql) {
+  std::string out;
+  out.reserve(sql.size());
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    if (sql[i] == '?' && i + 1 < sql.size() && std::isdigit(static_cast<unsigned char>(sql[i + 1])))
+      out += '$';
+    else
+      out += sql[i];
+  }
+  return out;
+}
+
+std::string textOf(const Value& v) {
+  if (auto i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+  if (auto d = std::get_if<double>(&v)) {
+    char buf[32];
+    auto n = std::snprintf(buf, sizeof buf, "%.17g", *d);
+    return std::string(buf, static_cast<std::size_t>(n));
+  }
+  if (auto s = std::get_if<std::string>(&v)) return *s;
+  return {};
+}
+
+class PgConnection final : public Connection {
+ public:
+  explicit PgConnection(const std::string& url) : conn_{PQconnectdb(url.c_str())} {
+    if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK)
+      throw DbError("cannot connect to PostgreSQL: " +
+                    std::string{conn_ ? PQerrorMessage(conn_.get()) : "no memory"});
+    script("SET client_min_messages = warning");
+  }
+
+  Result query(std::string_view sql, const Params& params) override {
+    std::vector<std::string> texts;
+    std::vector<const char*> values;
+    texts.reserve(params.size());
+    for (const auto& p : params) texts.push_back(textOf(p));
+    for (std::size_t i = 0; i < params.size(); ++i)
+      values.push_back(std::holds_alternative<std::nullptr_t>(params[i]) ? nullptr : texts[i].c_str());
+    std::string text = toPostgres(sql);
+    ResultPtr res{PQexecParams(conn_.get(), text.c_str(), static_cast<int>(values.size()), nullptr,
+                               values.data(), nullptr, nullptr, 0)};
+    check(res.get());
+    Result result;
+    const int rows = PQntuples(res.get());
+    const int cols = PQnfields(res.get());
+    result.rows.reserve(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+      std::vector<Value> cells;
+      cells.reserve(static_cast<std::size_t>(cols));
+      for (int c = 0; c < cols; ++c) {
+        if (PQgetisnull(res.get(), r, c))
+          cells.emplace_back(nullptr);
+        else
+          cells.emplace_back(std::string{PQgetvalue(res.get(), r, c),
+                                         static_cast<std::size_t>(PQgetlength(res.get(), r, c))});
+      }
+      result.rows.emplace_back(std::move(cells));
+    }
+    const char* tuples = PQcmdTuples(res.get());
+    result.affected = tuples && *tuples ? std::atoll(tuples) : 0;
+    return result;
+  }
+
+  void script(std::string_view sql) override {
+    ResultPtr res{PQexec(conn_.get(), std::string{sql}.c_str())};
+    check(res.get());
+  }
+
+  void begin() override { script("BEGIN"); }
+  void commit() override { script("COMMIT"); }
+  void rollback() override {
+    if (PQtransactionStatus(conn_.get()) != PQTRANS_IDLE) script("ROLLBACK");
+  }
+  bool healthy() const override {
+    return PQstatus(conn_.get()) == CONNECTION_OK && PQtransactionStatus(conn_.get()) == PQTRANS_IDLE;
+  }
+
+ private:
+  struct ConnCloser {
+    void operator()(PGconn* c) const { PQfinish(c); }
+  };
+  struct ResultCloser {
+    void operator()(PGresult* r) const { PQclear(r); }
+  };
+  using ResultPtr = std::unique_ptr<PGresult, ResultCloser>;
+
+  void check(PGresult* res) {
+    auto status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+    std::string message =
+        "PostgreSQL: " + std::string{res ? PQresultErrorMessage(res) : PQerrorMessage(conn_.get())};
+    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    if (state && std::strcmp(state, "23505") == 0) throw UniqueViolation(message);
+    throw DbError(message);
+  }
+
+  std::unique_ptr<PGconn, ConnCloser> conn_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> openPostgres(const std::string& url, std::size_t poolSize) {
+  auto db = std::make_unique<PooledDatabase>(Dialect::postgres, poolSize,
+                                             [url] { return std::make_unique<PgConnection>(url); });
+  db->acquire();
+  return db;
+}
+
+}  // namespace tarvo::store

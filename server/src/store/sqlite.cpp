@@ -1,0 +1,162 @@
+#include <sqlite3.h>
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "store/backends.hpp"
+#include "store/pool.hpp"
+
+namespace tarvo::store {
+namespace {
+
+struct StatementCloser {
+  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+
+class SqliteConnection final : public Connection {
+ public:
+  // All connections of one file share writeLock: SQLite has one writer, and waiting on a mutex is much
+  // cheaper than its busy handler's sleeps.
+  SqliteConnection(const std::string& path, std::mutex& writeLock) : writeLock_{writeLock} {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    db_.reset(raw);
+    if (rc != SQLITE_OK) throw DbError("cannot open the SQLite database: " + std::string{sqlite3_errstr(rc)});
+    sqlite3_extended_result_codes(raw, 1);
+    script(
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=10000; PRAGMA "
+        "foreign_keys=ON;");
+  }
+
+  Result query(std::string_view sql, const Params& params) override {
+    sqlite3_stmt* stmt = prepare(sql);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    for (std::size_t i = 0; i < params.size(); ++i) bind(stmt, static_cast<int>(i + 1), params[i]);
+    Result result;
+    const int columns = sqlite3_column_count(stmt);
+    for (;;) {
+      int rc = sqlite3_step(stmt);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) {
+        sqlite3_reset(stmt);
+        fail(rc);
+      }
+      std::vector<Value> cells;
+      cells.reserve(static_cast<std::size_t>(columns));
+      for (int c = 0; c < columns; ++c) cells.push_back(column(stmt, c));
+      result.rows.emplace_back(std::move(cells));
+    }
+    result.affected = sqlite3_changes64(db_.get());
+    sqlite3_reset(stmt);
+    return result;
+  }
+
+  void script(std::string_view sql) override {
+    char* error = nullptr;
+    int rc = sqlite3_exec(db_.get(), std::string{sql}.c_str(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+      std::string message = error ? error : sqlite3_errstr(rc);
+      sqlite3_free(error);
+      throw DbError("SQLite: " + message);
+    }
+  }
+
+  void begin() override {
+    writeLock_.lock();
+    holdingLock_ = true;
+    try {
+      query("BEGIN IMMEDIATE", {});
+    } catch (...) {
+      holdingLock_ = false;
+      writeLock_.unlock();
+      throw;
+    }
+  }
+  void commit() override { finish("COMMIT"); }
+  void rollback() override { finish("ROLLBACK"); }
+
+ private:
+  struct Closer {
+    void operator()(sqlite3* d) const { sqlite3_close_v2(d); }
+  };
+
+  void finish(const char* sql) {
+    if (!holdingLock_) return;
+    holdingLock_ = false;
+    std::unique_lock lock{writeLock_, std::adopt_lock};
+    if (sqlite3_get_autocommit(db_.get()))
+      return;  // SQLite already ended it (for example after an I/O error)
+    query(sql, {});
+  }
+
+  sqlite3_stmt* prepare(std::string_view sql) {
+    std::string key{sql};
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second.get();
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v3(db_.get(), key.data(), static_cast<int>(key.size()),
+                                SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+    if (rc != SQLITE_OK) fail(rc);
+    return cache_.emplace(std::move(key), Statement{raw}).first->second.get();
+  }
+
+  static void bind(sqlite3_stmt* stmt, int index, const Value& value) {
+    if (auto i = std::get_if<std::int64_t>(&value))
+      sqlite3_bind_int64(stmt, index, *i);
+    else if (auto d = std::get_if<double>(&value))
+      sqlite3_bind_double(stmt, index, *d);
+    else if (auto s = std::get_if<std::string>(&value))
+      sqlite3_bind_text64(stmt, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    else
+      sqlite3_bind_null(stmt, index);
+  }
+
+  static Value column(sqlite3_stmt* stmt, int c) {
+    switch (sqlite3_column_type(stmt, c)) {
+      case SQLITE_INTEGER:
+        return std::int64_t{sqlite3_column_int64(stmt, c)};
+      case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, c);
+      case SQLITE_NULL:
+        return nullptr;
+      default: {
+        auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+        return std::string{text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))};
+      }
+    }
+  }
+
+  [[noreturn]] void fail(int rc) {
+    std::string message = "SQLite: " + std::string{sqlite3_errmsg(db_.get())};
+    if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) throw UniqueViolation(message);
+    throw DbError(message);
+  }
+
+  std::unique_ptr<sqlite3, Closer> db_;
+  std::mutex& writeLock_;
+  bool holdingLock_ = false;
+  std::unordered_map<std::string, Statement> cache_;
+};
+
+class SqliteDatabase final : public PooledDatabase {
+ public:
+  SqliteDatabase(const std::string& path, std::size_t poolSize)
+      : PooledDatabase(Dialect::sqlite, poolSize,
+                       [this, path] { return std::make_unique<SqliteConnection>(path, writeLock_); }) {}
+
+ private:
+  std::mutex writeLock_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> openSqlite(const std::string& path, std::size_t poolSize) {
+  auto db = std::make_unique<SqliteDatabase>(path, poolSize);
+  db->acquire();  // fail early on a path that cannot be opened
+  return db;
+}
+
+}  // namespace tarvo::store

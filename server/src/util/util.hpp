@@ -1,0 +1,24 @@
+#pragma once
+// Small helpers used everywhere: time stamps, ids, hashing of secrets.
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace tarvo::util {
+
+using Clock = std::chrono::system_clock;
+
+// UTC ISO 8601 with milliseconds and a trailing Z.
+std::string isoTime(Clock::time_point t);
+inline std::string nowIso() { return isoTime(Clock::now()); }
+
+// A random version-4 UUID in lower case.
+std::string newUuid();
+// 8-4-4-4-12 hexadecimal digits, either case.
+bool isUuid(std::string_view text);
+// A random URL-safe token with `bytes` bytes of entropy.
+std::string randomToken(std::size_t bytes = 32);
+// Hex SHA-256: refresh tokens are stored only in this form.
+std::string sha256Hex(std::string_view text);
+
+}  // namespace tarvo::util
