@@ -5,7 +5,7 @@ function withoutTrailingSlash(url: string): string {
 }
 
 function buildDefault(): string {
-  const fromBuild: unknown = import.meta.env.VITE_API_BASE;
+  const fromBuild: unknown = import.meta.env?.VITE_API_BASE;
   return typeof fromBuild === "string" && fromBuild !== ""
     ? withoutTrailingSlash(fromBuild)
     : FALLBACK_API_BASE;

@@ -27,18 +27,13 @@ export function createSqlJsBackend(db: Database): SqlBackend {
   };
 }
 
-/** Loads the engine and its WebAssembly binary from the application's own assets, in parallel. */
-export async function loadSqlJsFromAssets(): Promise<SqlJsStatic> {
-  const [engine, wasm] = await Promise.all([
-    import("sql.js"),
-    import("sql.js/dist/sql-wasm-browser.wasm?url"),
-  ]);
-  return engine.default({ locateFile: () => wasm.default });
-}
-
-export async function openBrowserBackend(
-  load: () => Promise<SqlJsStatic> = loadSqlJsFromAssets,
-): Promise<SqlBackend> {
-  const SQL = await load();
-  return createSqlJsBackend(new SQL.Database());
+/**
+ * A new empty database. It lives in the engine's memory file system and is never persisted, so the
+ * journal stays in memory and the one connection keeps its lock: each statement then skips the file
+ * locking and journal files that otherwise cost most of its time.
+ */
+export function openSqlJsDatabase(SQL: SqlJsStatic): SqlBackend {
+  const db = new SQL.Database();
+  db.exec("PRAGMA journal_mode = MEMORY; PRAGMA locking_mode = EXCLUSIVE;");
+  return createSqlJsBackend(db);
 }

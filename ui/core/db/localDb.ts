@@ -1,5 +1,5 @@
 import { hostBridge } from "../host";
-import { openBrowserBackend } from "./browserBackend";
+import { openBrowserBackend } from "./sqljsAssets";
 import { createHostBackend } from "./hostBackend";
 import { runLocalMigrations } from "./migrations";
 import type { LocalDb, SqlBackend } from "./types";

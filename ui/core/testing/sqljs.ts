@@ -1,5 +1,5 @@
 import initSqlJs, { type SqlJsStatic } from "sql.js";
-import { createSqlJsBackend } from "../db/browserBackend";
+import { openSqlJsDatabase } from "../db/browserBackend";
 import { runLocalMigrations } from "../db/migrations";
 import type { SqlBackend } from "../db/types";
 import { createLocalDb } from "../db/writeQueue";
@@ -13,8 +13,7 @@ export function loadSqlJs(): Promise<SqlJsStatic> {
 }
 
 export async function openEmptyBackend(): Promise<SqlBackend> {
-  const SQL = await loadSqlJs();
-  return createSqlJsBackend(new SQL.Database());
+  return openSqlJsDatabase(await loadSqlJs());
 }
 
 /** A fresh in-memory database built by the real migrations and triggers. */

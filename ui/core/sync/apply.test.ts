@@ -1,0 +1,259 @@
+import { describe, expect, it } from "vitest";
+import { allLocalMigrations } from "../db/allMigrations";
+import type { SqlBackend } from "../db/types";
+import { dumpTables, travelerRow, uuid } from "../testing/fixtures";
+import { openMigratedDb } from "../testing/sqljs";
+import { applyChangesBatched, applyChangesOneByOne, applyPulledPage, type PulledChange } from "./apply";
+
+const TABLES = [
+  "travelers",
+  "documents",
+  "suppliers",
+  "bookings",
+  "service_types",
+  "currencies",
+  "exchange_rates",
+  "cashboxes",
+  "vouchers",
+  "cash_closings",
+  "_outbox",
+  "_sync_state",
+];
+
+/** Small seeded generator, so a failure names a page that can be replayed. */
+function random(seed: number) {
+  let state = seed;
+  return () => {
+    state = (state + 0x6d2b79f5) | 0;
+    let t = Math.imul(state ^ (state >>> 15), 1 | state);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+const camel = (row: Record<string, unknown>) =>
+  Object.fromEntries(
+    Object.entries(row).map(([k, v]) => [k.replace(/_([a-z0-9])/g, (_, c: string) => c.toUpperCase()), v]),
+  );
+
+/** Pages that mix tables, whole and partial rows, repeats of one id, deletes and unknown names. */
+function pages(seed: number, count: number, size: number): PulledChange[][] {
+  const next = random(seed);
+  const pick = <T>(items: readonly T[]) => items[Math.floor(next() * items.length)];
+  const ts = () => `2026-0${1 + Math.floor(next() * 9)}-1${Math.floor(next() * 9)}T00:00:00.000Z`;
+  const ids = (base: number) => base + Math.floor(next() * 40);
+  // Partial changes only reach rows that exist, as on a real feed; a new row always comes whole.
+  const created: string[] = [uuid(0)];
+  const makers: (() => PulledChange)[] = [
+    () => {
+      const id = uuid(ids(0));
+      created.push(id);
+      return {
+        entity: "travelers",
+        id,
+        op: "upsert",
+        clientTs: ts(),
+        data: camel(travelerRow(0, { id, notes: `n${next()}` })),
+      };
+    },
+    () => ({
+      entity: "travelers",
+      id: pick(created),
+      op: pick(["upsert", "delete"]),
+      clientTs: ts(),
+      data: pick([
+        { mobile: `09${Math.floor(next() * 1e8)}` },
+        { notes: null, extraField: 1 },
+        {},
+        { deletedAt: null },
+      ]),
+    }),
+    () => {
+      const id = uuid(ids(100));
+      const data = {
+        tenantId: "o",
+        name: `مورد ${next()}`,
+        type: "hotel",
+        isActive: next() < 0.5,
+        updatedAt: ts(),
+      };
+      return { entity: "suppliers", id, op: pick(["upsert", "delete"]), clientTs: ts(), data };
+    },
+    () => {
+      const id = uuid(ids(200));
+      const data = {
+        tenantId: "o",
+        serviceTypeId: "s",
+        travelerIds: [uuid(1), uuid(2)],
+        travelDate: "2026-05-01",
+        details: { origin: "DAM", n: next() },
+        saleAmount: Math.round(next() * 1e6) / 100,
+        saleCurrency: "USD",
+        status: "new",
+        createdAt: ts(),
+        updatedAt: ts(),
+      };
+      return { entity: "bookings", id, op: "upsert", clientTs: ts(), data };
+    },
+    () => {
+      const code = pick(["USD", "EUR", "SYP", "TRY"]);
+      const data = {
+        tenantId: "o",
+        code,
+        name: code,
+        symbol: code,
+        decimals: 2,
+        isActive: true,
+        updatedAt: ts(),
+      };
+      return {
+        entity: "currencies",
+        id: uuid(300 + ["USD", "EUR", "SYP", "TRY"].indexOf(code)),
+        op: "upsert",
+        clientTs: ts(),
+        data,
+      };
+    },
+    () => ({
+      entity: "cashboxes",
+      id: uuid(ids(400) % 405),
+      op: "upsert",
+      clientTs: ts(),
+      data: { tenantId: "o", name: "صندوق", currency: "USD", type: "cash", updatedAt: ts() },
+    }),
+    () => {
+      const data = {
+        tenantId: "o",
+        cashboxId: uuid(400),
+        date: `2026-01-1${Math.floor(next() * 5)}`,
+        expected: 10,
+        counted: next() * 10,
+        difference: 0,
+        createdAt: ts(),
+        updatedAt: ts(),
+      };
+      return {
+        entity: "cash_closings",
+        id: uuid(500 + Number(data.date.slice(-1))),
+        op: "upsert",
+        clientTs: ts(),
+        data,
+      };
+    },
+    () => ({
+      entity: pick(["booking_travelers", "Bad-Name", "no_such_table"]),
+      id: uuid(1),
+      op: "upsert",
+      clientTs: ts(),
+      data: { x: 1 },
+    }),
+  ];
+  return Array.from({ length: count }, () => Array.from({ length: size }, () => pick(makers)()));
+}
+
+async function openWithForeignKeys() {
+  const opened = await openMigratedDb();
+  await opened.raw.execute("PRAGMA foreign_keys = ON");
+  // Closings need their cashbox; the host enforces foreign keys.
+  await opened.raw.execute(
+    `INSERT INTO cashboxes (id, tenant_id, name, currency, updated_at) VALUES ('${uuid(400)}', 'o', 'main', 'USD', 'x')`,
+  );
+  return opened;
+}
+
+/** Counts the statements a page costs, to show the batching does fewer round trips. */
+function counting(raw: SqlBackend) {
+  const counter = { calls: 0 };
+  const wrapped: SqlBackend = {
+    execute: (sql, params) => (counter.calls++, raw.execute(sql, params)),
+    select: (sql, params) => (counter.calls++, raw.select(sql, params)),
+  };
+  return { counter, wrapped };
+}
+
+describe("batched apply", () => {
+  it.each([1, 2, 3])("leaves exactly the rows the per-change path leaves (seed %i)", async (seed) => {
+    const slow = await openWithForeignKeys();
+    const fast = await openWithForeignKeys();
+    let version = 0;
+    const first: PulledChange = {
+      entity: "travelers",
+      id: uuid(0),
+      op: "upsert",
+      clientTs: "x",
+      data: camel(travelerRow(0)),
+    };
+    await applyPulledPage(slow.db, [first], 0, applyChangesOneByOne);
+    await applyPulledPage(fast.db, [first], 0, applyChangesBatched);
+    for (const page of pages(seed, 3, 200)) {
+      version += page.length;
+      await applyPulledPage(slow.db, page, version, applyChangesOneByOne);
+      await applyPulledPage(fast.db, page, version, applyChangesBatched);
+    }
+    const [a, b] = [await dumpTables(slow.raw, TABLES), await dumpTables(fast.raw, TABLES)];
+    const ignoreSyncTime = (d: Record<string, unknown[]>) => ({
+      ...d,
+      _sync_state: d._sync_state.map((r) => ({ ...(r as object), last_sync_at: null })),
+    });
+    expect(ignoreSyncTime(b)).toEqual(ignoreSyncTime(a));
+    expect(a.travelers.length).toBeGreaterThan(10);
+    expect(a._outbox).toEqual([]);
+    expect(allLocalMigrations.length).toBe(9);
+  });
+
+  it("fails a page the same way and converges when the page is applied again", async () => {
+    const slow = await openWithForeignKeys();
+    const fast = await openWithForeignKeys();
+    const voucher = (n: number, cashbox: string): PulledChange => ({
+      entity: "vouchers",
+      id: uuid(n),
+      op: "upsert",
+      clientTs: "2026-01-01T00:00:00.000Z",
+      data: {
+        tenantId: "o",
+        type: "in",
+        direction: "in",
+        amount: n,
+        currency: "USD",
+        rateToBase: 1,
+        cashboxId: cashbox,
+        partyType: "traveler",
+        date: "2026-01-01",
+        createdAt: "x",
+        updatedAt: "x",
+      },
+    });
+    const broken = [voucher(1, uuid(400)), voucher(2, uuid(499)), voucher(3, uuid(400))];
+    for (const { db, apply } of [
+      { db: slow.db, apply: applyChangesOneByOne },
+      { db: fast.db, apply: applyChangesBatched },
+    ]) {
+      await expect(applyPulledPage(db, broken, 7, apply)).rejects.toThrow("FOREIGN KEY constraint failed");
+    }
+    for (const { raw } of [slow, fast]) {
+      expect(await raw.select("SELECT last_pulled_version AS v, applying FROM _sync_state")).toEqual([
+        { v: 0, applying: 0 },
+      ]);
+    }
+    const mended = [voucher(1, uuid(400)), voucher(2, uuid(400)), voucher(3, uuid(400))];
+    await applyPulledPage(slow.db, mended, 7, applyChangesOneByOne);
+    await applyPulledPage(fast.db, mended, 7, applyChangesBatched);
+    expect(await dumpTables(fast.raw, ["vouchers"])).toEqual(await dumpTables(slow.raw, ["vouchers"]));
+  });
+
+  it("writes a page of 500 whole rows of one table in a handful of statements", async () => {
+    const { raw } = await openMigratedDb();
+    const { counter, wrapped } = counting(raw);
+    const page = Array.from({ length: 500 }, (_, i): PulledChange => {
+      const id = uuid(i);
+      return { entity: "travelers", id, op: "upsert", clientTs: "x", data: camel(travelerRow(i, { id })) };
+    });
+    const shapes = new Map();
+    await applyChangesBatched(wrapped, page, async (entity) => {
+      if (!shapes.has(entity)) shapes.set(entity, (await import("./apply")).readTableShape(wrapped, entity));
+      return shapes.get(entity);
+    });
+    expect(counter.calls).toBe(2);
+    expect(await raw.select("SELECT count(*) AS n FROM travelers")).toEqual([{ n: 500 }]);
+  });
+});
