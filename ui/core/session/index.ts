@@ -11,5 +11,5 @@ export {
 } from "./session";
 export { useSession } from "./useSession";
 export { deviceLabel, getDeviceId } from "./device";
-export { DAY_MS, OFFLINE_LIMIT_DAYS, TokenPair, authRoutes } from "./types";
-export type { LoginResponse, Me, Session } from "./types";
+export { DAY_MS, OFFLINE_LIMIT_DAYS } from "./types";
+export type { Session } from "./types";

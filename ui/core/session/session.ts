@@ -1,8 +1,15 @@
 import { API_BASE, apiJson, configureAuth, jsonInit, loadApiSettings } from "../api";
 import { SecretStore } from "../secret";
 import { deviceLabel, getDeviceId } from "./device";
-import { DAY_MS, OFFLINE_LIMIT_DAYS, TokenPair, authRoutes } from "./types";
-import type { LoginResponse, Me, Session } from "./types";
+import {
+  DAY_MS,
+  OFFLINE_LIMIT_DAYS,
+  TokenPair,
+  authRoutes,
+  type LoginResponse,
+  type Me,
+  type Session,
+} from "./types";
 
 const SESSION_KEY = "tarvo.session";
 const REFRESH_TOKEN_KEY = "refresh-token";

@@ -1,33 +1,6 @@
-import { z } from "zod";
+import type { Me } from "../../shared/auth";
 
-export const authRoutes = {
-  login: "/auth/login",
-  refresh: "/auth/refresh",
-  logout: "/auth/logout",
-  me: "/auth/me",
-  changePassword: "/auth/password",
-} as const;
-
-export const TokenPair = z.object({
-  accessToken: z.string(),
-  refreshToken: z.string(),
-  expiresIn: z.number().int(),
-});
-export type TokenPair = z.infer<typeof TokenPair>;
-
-export interface Me {
-  id: string;
-  name: string;
-  phone: string;
-  tenantId: string;
-  officeName: string;
-  roleId: string;
-  roleName: string;
-  permissions: string[];
-  mustChangePassword?: boolean;
-}
-
-export type LoginResponse = TokenPair & { user: Me };
+export { LoginResponse, Me, TokenPair, authRoutes } from "../../shared/auth";
 
 export interface Session {
   accessToken: string;

@@ -27,7 +27,7 @@ export const syncRoutes = {
   status: "/sync/status",
 } as const;
 
-export const SyncPermissions = { use: "sync.use" } as const;
+export { SyncPermissions } from "../auth/permissions";
 
 const Uuid = z
   .string()
