@@ -1,6 +1,14 @@
 import type { VectorFunctions, VectorSchemas } from "../vectors";
 import { currencyByCode, currencyFlag, currencyLabel, currencyOptionLabel } from "./currencies";
+import {
+  customerBalances,
+  paidByCustomer,
+  paidToSupplier,
+  supplierBalances,
+  supplierStatement,
+} from "./balances";
 import { formatAmount } from "./format";
+import { closingDifference, formatVoucherNumber, signed, voucherDirection } from "./vouchers";
 import {
   amountIn,
   convert,
@@ -27,5 +35,14 @@ export const functions: VectorFunctions = {
   currencyFlag,
   currencyLabel,
   currencyOptionLabel,
+  voucherDirection,
+  signed,
+  formatVoucherNumber,
+  closingDifference,
+  paidByCustomer,
+  paidToSupplier,
+  customerBalances,
+  supplierBalances,
+  supplierStatement,
 };
 export const schemas: VectorSchemas = {};

@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "domain/finance/balances.hpp"
 #include "domain/finance/money.hpp"
+#include "domain/finance/vouchers.hpp"
 
 namespace tarvo::domain::finance {
 
@@ -20,5 +22,13 @@ Json nullable(const std::optional<double>& value);
 
 void from_json(const Json& j, DatedRate& rate);
 void from_json(const Json& j, RatedAmount& amount);
+void from_json(const Json& j, Voucher& voucher);
+void from_json(const Json& j, BalanceBooking& booking);
+
+void to_json(Json& j, const Voucher& voucher);
+void to_json(Json& j, const CustomerBalanceRow& row);
+void to_json(Json& j, const SupplierBalanceRow& row);
+void to_json(Json& j, const StatementLine& line);
+void to_json(Json& j, const StatementCurrency& group);
 
 }  // namespace tarvo::domain::finance

@@ -1,5 +1,6 @@
 #include "domain/vectors/registry.hpp"
 
+#include "domain/finance/balances.hpp"
 #include "domain/finance/currencies.hpp"
 #include "domain/finance/format.hpp"
 #include "domain/finance/json.hpp"
@@ -58,8 +59,55 @@ void register_money(Registry& r) {
   };
 }
 
+void register_vouchers(Registry& r) {
+  auto& f = r.functions;
+  f["voucherDirection"] = [](const Json& a) {
+    return Json(std::string(voucher_direction(a[0].get<std::string>(), a[1].get<std::string>())));
+  };
+  f["signed"] = [](const Json& a) {
+    return Json(signed_amount(a[0].at("direction").get<std::string>(), a[0].at("amount").get<double>()));
+  };
+  f["formatVoucherNumber"] = [](const Json& a) {
+    return Json(format_voucher_number(a[0].get<std::string>(), a[1].get<long long>()));
+  };
+  f["closingDifference"] = [](const Json& a) {
+    return Json(closing_difference(a[0].get<double>(), a[1].get<double>(), a[2].get<std::string>()));
+  };
+}
+
+void register_balances(Registry& r) {
+  auto& f = r.functions;
+  f["paidByCustomer"] = [](const Json& a) {
+    return Json(paid_by_customer(a[0].get<std::vector<Voucher>>(), a[1].get<std::string>(),
+                                 a[2].get<std::string>(), rates_arg(a[3])));
+  };
+  f["paidToSupplier"] = [](const Json& a) {
+    return Json(paid_to_supplier(a[0].get<std::vector<Voucher>>(), a[1].get<std::string>(),
+                                 a[2].get<std::string>(), rates_arg(a[3])));
+  };
+  f["customerBalances"] = [](const Json& a) {
+    const auto vouchers = a[1].get<std::vector<Voucher>>();
+    return Json(
+        customer_balances(a[0].get<std::vector<BalanceBooking>>(), pointers(vouchers), rates_arg(a[2])));
+  };
+  f["supplierBalances"] = [](const Json& a) {
+    const auto vouchers = a[1].get<std::vector<Voucher>>();
+    return Json(
+        supplier_balances(a[0].get<std::vector<BalanceBooking>>(), pointers(vouchers), rates_arg(a[2])));
+  };
+  f["supplierStatement"] = [](const Json& a) {
+    const auto vouchers = a[2].get<std::vector<Voucher>>();
+    return Json(supplier_statement(a[0].get<std::string>(), a[1].get<std::vector<BalanceBooking>>(),
+                                   pointers(vouchers), rates_arg(a[3])));
+  };
+}
+
 }  // namespace
 
-void register_finance_vectors(Registry& registry) { register_money(registry); }
+void register_finance_vectors(Registry& registry) {
+  register_money(registry);
+  register_vouchers(registry);
+  register_balances(registry);
+}
 
 }  // namespace tarvo::domain::vectors

@@ -2,7 +2,10 @@
 // C++ results (a JSON file written by tarvo-vectors). Numbers compare bit for bit (Object.is), so 0 and -0 differ.
 import { readFileSync } from "node:fs";
 import { basename } from "node:path";
-import type { VectorFunctions, VectorSchemas } from "../../ui/shared/vectors";
+import type {
+  VectorFunctions,
+  VectorSchemas,
+} from "../../../ui/shared/vectors";
 
 export interface ModuleVectors {
   functions: VectorFunctions;

@@ -2,7 +2,7 @@
 # when TARVO_BUILD_DIR is not set.
 cpp_build_dir() {
   local root
-  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
   if [ -n "${TARVO_BUILD_DIR:-}" ]; then
     echo "$TARVO_BUILD_DIR"
     return

@@ -2,13 +2,13 @@
 # bundle.sh MAIN OUT: bundles tests/vectors/MAIN.ts together with every ui/shared/*/vectors.ts registry into one
 # Node module OUT (Node 20 cannot run TypeScript), calling MAIN's main(modules).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+root=$(cd "$(dirname "$0")/../../.." && pwd)
 main=$1
 out=$2
 mkdir -p "$(dirname "$out")"
 entry="${out%.mjs}.entry.ts"
 {
-  echo "import { main } from \"$root/tests/vectors/$main.ts\";"
+  echo "import { main } from \"$root/tests/vectors/lib/$main.ts\";"
   i=0
   names=()
   for registry in "$root"/ui/shared/*/vectors.ts; do

@@ -1,0 +1,207 @@
+#include "domain/finance/balances.hpp"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace tarvo::domain::finance {
+
+namespace {
+
+using Vouchers = std::vector<const Voucher*>;
+
+bool has_text(const std::optional<std::string>& value) { return value && !value->empty(); }
+
+// Sum of ±amount_in over vouchers, in their order; + for vouchers of direction `plus`.
+double signed_sum(const Vouchers& vouchers, std::string_view plus, std::string_view currency,
+                  const RateLookup& rates) {
+  double sum = 0;
+  for (const auto* v : vouchers) sum += (v->direction == plus ? 1.0 : -1.0) * amount_in(*v, currency, rates);
+  return sum;
+}
+
+Vouchers of_party(const std::vector<Voucher>& vouchers, std::string_view booking_id, std::string_view party) {
+  Vouchers out;
+  for (const auto& v : vouchers)
+    if (v.booking_id == booking_id && v.party_type == party) out.push_back(&v);
+  return out;
+}
+
+std::optional<std::string> first_party_name(const Vouchers& vouchers) {
+  for (const auto* v : vouchers)
+    if (has_text(v->party_name)) return v->party_name;
+  return std::nullopt;
+}
+
+std::unordered_map<std::string_view, const BalanceBooking*> bookings_by_id(
+    const std::vector<BalanceBooking>& bookings) {
+  std::unordered_map<std::string_view, const BalanceBooking*> by_id;
+  for (const auto& b : bookings) by_id.emplace(b.id, &b);
+  return by_id;
+}
+
+// The currency a supplier voucher counts in, or nothing when it belongs to a cancelled booking.
+std::optional<std::string_view> supplier_voucher_currency(
+    const Voucher& v, const std::unordered_map<std::string_view, const BalanceBooking*>& by_id) {
+  if (!v.booking_id) return v.currency;
+  auto found = by_id.find(*v.booking_id);
+  if (found == by_id.end()) return v.currency;
+  if (!is_open_booking(found->second->status)) return std::nullopt;
+  return found->second->cost_currency;
+}
+
+}  // namespace
+
+bool is_open_booking(std::string_view status) { return status != "cancelled"; }
+
+double amount_in(const Voucher& v, std::string_view code, const RateLookup& rates) {
+  if (v.currency == code) return v.amount;
+  return convert(v.amount, v.rate_to_base, rates(code, v.date).value_or(1.0));
+}
+
+std::vector<const Voucher*> pointers(const std::vector<Voucher>& vouchers) {
+  std::vector<const Voucher*> out;
+  out.reserve(vouchers.size());
+  for (const auto& v : vouchers) out.push_back(&v);
+  return out;
+}
+
+double paid_by_customer(const std::vector<Voucher>& vouchers, std::string_view booking_id,
+                        std::string_view currency, const std::vector<DatedRate>& rates) {
+  const RateLookup lookup(rates);
+  return round_money(signed_sum(of_party(vouchers, booking_id, "traveler"), "in", currency, lookup),
+                     currency);
+}
+
+double paid_to_supplier(const std::vector<Voucher>& vouchers, std::string_view booking_id,
+                        std::string_view currency, const std::vector<DatedRate>& rates) {
+  const RateLookup lookup(rates);
+  return round_money(signed_sum(of_party(vouchers, booking_id, "supplier"), "out", currency, lookup),
+                     currency);
+}
+
+std::vector<CustomerBalanceRow> customer_balances(const std::vector<BalanceBooking>& bookings,
+                                                  const Vouchers& vouchers,
+                                                  const std::vector<DatedRate>& rates) {
+  const RateLookup lookup(rates);
+  // The customer vouchers of each booking id, in voucher order; ids in order of their first voucher.
+  std::unordered_map<std::string_view, Vouchers> by_booking;
+  std::vector<std::string_view> booking_order;
+  for (const auto* v : vouchers) {
+    if (!v->booking_id || v->party_type != "traveler") continue;
+    auto [it, added] = by_booking.try_emplace(*v->booking_id);
+    if (added) booking_order.push_back(*v->booking_id);
+    it->second.push_back(v);
+  }
+  static const Vouchers none;
+  const auto own_of = [&](std::string_view id) -> const Vouchers& {
+    auto found = by_booking.find(id);
+    return found == by_booking.end() ? none : found->second;
+  };
+
+  std::vector<CustomerBalanceRow> rows;
+  std::unordered_set<std::string_view> listed;
+  for (const auto& b : bookings) {
+    listed.insert(b.id);
+    if (!is_open_booking(b.status)) continue;
+    const auto& own = own_of(b.id);
+    const double paid = round_money(signed_sum(own, "in", b.sale_currency, lookup), b.sale_currency);
+    CustomerBalanceRow row{b.id, std::nullopt, b.sale_currency,      b.sale_amount,
+                           paid, std::nullopt, first_party_name(own)};
+    if (!b.traveler_ids.empty()) row.traveler_id = b.traveler_ids.front();
+    if (b.sale_amount) row.remaining = round_money(*b.sale_amount - paid, b.sale_currency);
+    rows.push_back(std::move(row));
+  }
+  // Money received for bookings this list does not hold.
+  for (auto id : booking_order) {
+    if (listed.contains(id)) continue;
+    const auto& own = own_of(id);
+    const Voucher& first = *own.front();
+    rows.push_back({std::string(id), first.party_id, first.currency, std::nullopt,
+                    round_money(signed_sum(own, "in", first.currency, lookup), first.currency), std::nullopt,
+                    first_party_name(own)});
+  }
+  return rows;
+}
+
+std::vector<SupplierBalanceRow> supplier_balances(const std::vector<BalanceBooking>& bookings,
+                                                  const Vouchers& vouchers,
+                                                  const std::vector<DatedRate>& rates) {
+  const RateLookup lookup(rates);
+  const auto by_id = bookings_by_id(bookings);
+  std::vector<SupplierBalanceRow> rows;  // cost and paid unrounded until the end
+  std::map<std::pair<std::string_view, std::string_view>, std::size_t> index;
+  const auto row = [&](std::string_view supplier, std::string_view currency) -> SupplierBalanceRow& {
+    auto [it, added] = index.try_emplace({supplier, currency}, rows.size());
+    if (added) rows.push_back({std::string(supplier), std::string(currency), 0, 0, 0, std::nullopt});
+    return rows[it->second];
+  };
+  for (const auto& b : bookings) {
+    if (!b.supplier_id || !is_open_booking(b.status) || !b.cost_amount) continue;
+    row(*b.supplier_id, b.cost_currency).cost += *b.cost_amount;
+  }
+  for (const auto* v : vouchers) {
+    if (v->party_type != "supplier" || !v->party_id) continue;
+    const auto currency = supplier_voucher_currency(*v, by_id);
+    if (!currency) continue;
+    auto& target = row(*v->party_id, *currency);
+    target.paid += (v->direction == "out" ? 1.0 : -1.0) * amount_in(*v, *currency, lookup);
+    if (!target.party_name && has_text(v->party_name)) target.party_name = v->party_name;
+  }
+  for (auto& r : rows) {
+    r.remaining = round_money(r.cost - r.paid, r.currency);
+    r.cost = round_money(r.cost, r.currency);
+    r.paid = round_money(r.paid, r.currency);
+  }
+  return rows;
+}
+
+std::vector<StatementCurrency> supplier_statement(std::string_view supplier_id,
+                                                  const std::vector<BalanceBooking>& bookings,
+                                                  const Vouchers& vouchers,
+                                                  const std::vector<DatedRate>& rates) {
+  const RateLookup lookup(rates);
+  const auto by_id = bookings_by_id(bookings);
+  std::vector<StatementCurrency> groups;
+  const auto add = [&](std::string_view currency, StatementLine line) {
+    auto found =
+        std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.currency == currency; });
+    if (found == groups.end())
+      found = groups.insert(groups.end(), StatementCurrency{std::string(currency), {}, 0});
+    found->lines.push_back(std::move(line));
+  };
+  for (const auto& b : bookings) {
+    if (b.supplier_id != supplier_id || !is_open_booking(b.status) || !b.cost_amount) continue;
+    add(b.cost_currency,
+        {b.date.value_or(""), "booking", b.id, std::nullopt, "تكلفة حجز", *b.cost_amount, 0, 0});
+  }
+  for (const auto* v : vouchers) {
+    if (v->party_type != "supplier" || v->party_id != supplier_id) continue;
+    const auto currency = supplier_voucher_currency(*v, by_id);
+    if (!currency) continue;
+    const double amount = round_money(amount_in(*v, *currency, lookup), *currency);
+    const bool returned = v->direction == "in";
+    const std::string description = has_text(v->note) ? *v->note
+                                    : returned        ? "مرتجع من المورد"
+                                                      : "دفعة للمورد";
+    add(*currency, {v->date, "voucher", v->id, voucher_number(*v), description, returned ? amount : 0,
+                    returned ? 0 : amount, 0});
+  }
+  for (auto& group : groups) {
+    std::stable_sort(group.lines.begin(), group.lines.end(),
+                     [](const StatementLine& a, const StatementLine& b) {
+                       if (a.date != b.date) return a.date < b.date;
+                       return a.kind == "booking" && b.kind != "booking";
+                     });
+    double balance = 0;
+    for (auto& line : group.lines) {
+      balance = round_money(balance + line.debit - line.credit, group.currency);
+      line.balance = balance;
+    }
+    group.balance = balance;
+  }
+  return groups;
+}
+
+}  // namespace tarvo::domain::finance

@@ -1,0 +1,84 @@
+#pragma once
+// What customers still owe per booking, what is owed to suppliers per currency, and supplier statements.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domain/finance/money.hpp"
+#include "domain/finance/vouchers.hpp"
+
+namespace tarvo::domain::finance {
+
+struct BalanceBooking {
+  std::string id;
+  std::string sale_currency;
+  std::optional<double> sale_amount;
+  std::string cost_currency;  // the sale currency when the booking has no cost currency
+  std::optional<double> cost_amount;
+  std::optional<std::string> supplier_id;
+  std::vector<std::string> traveler_ids;
+  std::string status;
+  std::optional<std::string> date;
+};
+
+struct CustomerBalanceRow {
+  std::string booking_id;
+  std::optional<std::string> traveler_id;
+  std::string currency;
+  std::optional<double> sale;
+  double paid = 0;
+  std::optional<double> remaining;
+  std::optional<std::string> party_name;
+};
+
+struct SupplierBalanceRow {
+  std::string supplier_id;
+  std::string currency;
+  double cost = 0;
+  double paid = 0;
+  double remaining = 0;
+  std::optional<std::string> party_name;
+};
+
+struct StatementLine {
+  std::string date;
+  std::string kind;  // "booking" or "voucher"
+  std::string ref_id;
+  std::optional<std::string> number;
+  std::string description;
+  double debit = 0;
+  double credit = 0;
+  double balance = 0;
+};
+
+struct StatementCurrency {
+  std::string currency;
+  std::vector<StatementLine> lines;
+  double balance = 0;
+};
+
+bool is_open_booking(std::string_view status);
+
+double amount_in(const Voucher& v, std::string_view code, const RateLookup& rates);
+
+double paid_by_customer(const std::vector<Voucher>& vouchers, std::string_view booking_id,
+                        std::string_view currency, const std::vector<DatedRate>& rates);
+double paid_to_supplier(const std::vector<Voucher>& vouchers, std::string_view booking_id,
+                        std::string_view currency, const std::vector<DatedRate>& rates);
+
+// Vouchers are passed by pointer so that callers can hand over a filtered list without copying.
+std::vector<CustomerBalanceRow> customer_balances(const std::vector<BalanceBooking>& bookings,
+                                                  const std::vector<const Voucher*>& vouchers,
+                                                  const std::vector<DatedRate>& rates);
+std::vector<SupplierBalanceRow> supplier_balances(const std::vector<BalanceBooking>& bookings,
+                                                  const std::vector<const Voucher*>& vouchers,
+                                                  const std::vector<DatedRate>& rates);
+std::vector<StatementCurrency> supplier_statement(std::string_view supplier_id,
+                                                  const std::vector<BalanceBooking>& bookings,
+                                                  const std::vector<const Voucher*>& vouchers,
+                                                  const std::vector<DatedRate>& rates);
+
+std::vector<const Voucher*> pointers(const std::vector<Voucher>& vouchers);
+
+}  // namespace tarvo::domain::finance
