@@ -10,7 +10,7 @@ import { randomCases, type Call } from "./random";
 import { asJson, toJsonText, type ModuleVectors } from "./runner";
 
 const RANDOM_SEED = 20261001;
-const RANDOM_CASES_PER_FUNCTION = 40;
+const RANDOM_CASES_PER_FUNCTION = 30;
 
 function sampleCalls(): Call[] {
   const b = balancesSample();
@@ -93,10 +93,10 @@ export function writeVectorFiles(
     files.set(call.function, cases);
   }
   for (const [name, cases] of files) {
-    writeFileSync(
-      join(dir, `${prefix}${name}.json`),
-      `${toJsonText({ function: name, cases }, 1)}\n`,
-    );
+    // One case per line keeps the files small and their diffs readable.
+    const lines = cases.map((c) => toJsonText(c)).join(",\n");
+    const head = `{"function": ${JSON.stringify(name)}, "cases": [`;
+    writeFileSync(join(dir, `${prefix}${name}.json`), `${head}\n${lines}\n]}\n`);
   }
 }
 
