@@ -1,0 +1,108 @@
+"""Figures of the desktop host: bridge round trip, start to first paint, memory of the process tree, binary size."""
+
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e", "host"))
+import harness  # noqa: E402
+
+BRIDGE_CALLS = 1000
+STARTS = 3
+
+# performance.now() is coarse (1 ms in WebKit), so calls are timed in batches of 50 and the figure is the median
+# of the batch means.
+ROUND_TRIPS = """
+const done = arguments[arguments.length - 1];
+(async () => {
+  const args = { sql: "SELECT 1 AS one", params: [] };
+  for (let i = 0; i < 50; i++) await window.__TARVO__.invoke("db_select", args);
+  const batches = [];
+  for (let i = 0; i < %d / 50; i++) {
+    const start = performance.now();
+    for (let j = 0; j < 50; j++) await window.__TARVO__.invoke("db_select", args);
+    batches.push((performance.now() - start) / 50);
+  }
+  return batches;
+})().then(done, (e) => done(String(e)));
+""" % BRIDGE_CALLS
+
+FIRST_PAINT = """
+const paint = performance.getEntriesByType("paint");
+const first = paint.find((p) => p.name === "first-paint") || paint.find((p) => p.name === "first-contentful-paint");
+return first ? performance.timeOrigin + first.startTime : null;
+"""
+
+
+def exec_time_ms(pid):
+    """When the process was started, in milliseconds since the epoch (10 ms resolution)."""
+    with open("/proc/stat") as stat:
+        boot = next(int(line.split()[1]) for line in stat if line.startswith("btime"))
+    with open(f"/proc/{pid}/stat") as stat:
+        ticks = int(stat.read().rsplit(")", 1)[1].split()[19])
+    return (boot + ticks / os.sysconf("SC_CLK_TCK")) * 1000
+
+
+def memory_kb(pids):
+    rss = pss = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as rollup:
+                for line in rollup:
+                    if line.startswith("Rss:"):
+                        rss += int(line.split()[1])
+                    elif line.startswith("Pss:"):
+                        pss += int(line.split()[1])
+        except OSError:
+            pass
+    return rss, pss
+
+
+def stripped_size(binary):
+    with tempfile.TemporaryDirectory() as scratch:
+        copy = os.path.join(scratch, "tarvo")
+        shutil.copy(binary, copy)
+        subprocess.run(["strip", copy], check=True)
+        return os.path.getsize(copy)
+
+
+def inside():
+    binary = harness.host_binary()
+    driver = harness.Driver()
+    try:
+        paints = []
+        for _ in range(STARTS):
+            session = harness.Session(driver, binary)
+            started = exec_time_ms(harness.find_host_pid(driver, binary))
+            session.wait_for("return document.readyState === 'complete'")
+            session.wait_for("return performance.getEntriesByType('paint').length > 0", timeout=10)
+            paints.append(session.execute(FIRST_PAINT) - started)
+            session.close()
+
+        session = harness.Session(driver, binary)
+        session.wait_for("return document.readyState === 'complete' && !!window.__TARVO__")
+        time.sleep(2)  # let the page settle before measuring memory
+        rss, pss = memory_kb(harness.process_tree(harness.find_host_pid(driver, binary)))
+        batches = session.execute_async(ROUND_TRIPS)
+        session.close()
+    finally:
+        driver.close()
+
+    print(f"bridge round trip, median of {BRIDGE_CALLS} db_select calls: {statistics.median(batches):.3f} ms "
+          "(target 0.4 ms)")
+    print(f"start to first paint, median of {STARTS} starts: {statistics.median(paints):.0f} ms (target 700 ms)")
+    print(f"memory of the host and web-view processes, RSS: {rss / 1024:.0f} MB")
+    print(f"memory of the host and web-view processes, PSS: {pss / 1024:.0f} MB (target 200 MB)")
+    print(f"stripped host binary: {stripped_size(binary) / 1e6:.1f} MB (target 15 MB)")
+    return 0
+
+
+if __name__ == "__main__":
+    if sys.argv[1:] == ["--inside"]:
+        sys.exit(inside())
+    sys.exit(harness.run_inside_session(os.path.abspath(__file__), "--inside"))
