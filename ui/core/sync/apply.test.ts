@@ -201,7 +201,7 @@ describe("batched apply", () => {
     expect(allLocalMigrations.length).toBe(9);
   });
 
-  it("fails a page the same way and converges when the page is applied again", async () => {
+  it("fails a page whole, the same way, and converges when the page is applied again", async () => {
     const slow = await openWithForeignKeys();
     const fast = await openWithForeignKeys();
     const voucher = (n: number, cashbox: string): PulledChange => ({

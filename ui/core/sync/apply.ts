@@ -169,7 +169,8 @@ export async function applyChangesOneByOne(
 export type ApplyChanges = typeof applyChangesBatched;
 
 /**
- * One write section with capture off. The version is recorded only when every change is in, and
+ * One write section with capture off, in one transaction: a page lands whole or not at all, and its
+ * statements share one commit instead of one each. The version is recorded with the page's rows, and
  * capture is switched back on whatever happens.
  */
 export function applyPulledPage(
@@ -179,8 +180,9 @@ export function applyPulledPage(
   applyChanges: ApplyChanges = applyChangesBatched,
 ): Promise<void> {
   return db.write(async (raw) => {
-    await raw.execute("UPDATE _sync_state SET applying = 1 WHERE id = 1");
+    await raw.execute("BEGIN");
     try {
+      await raw.execute("UPDATE _sync_state SET applying = 1 WHERE id = 1");
       const shapes = new Map<string, Promise<TableShape>>();
       const shapeOf: ShapeOf = (entity) => {
         if (!shapes.has(entity)) shapes.set(entity, readTableShape(raw, entity));
@@ -191,8 +193,12 @@ export function applyPulledPage(
         `UPDATE _sync_state SET last_pulled_version = ?, last_sync_at = ${NOW_SQL} WHERE id = 1`,
         [version],
       );
-    } finally {
       await raw.execute("UPDATE _sync_state SET applying = 0 WHERE id = 1");
+      await raw.execute("COMMIT");
+    } catch (error) {
+      await raw.execute("ROLLBACK").catch(() => undefined);
+      await raw.execute("UPDATE _sync_state SET applying = 0 WHERE id = 1");
+      throw error;
     }
   });
 }

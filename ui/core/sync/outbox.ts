@@ -76,8 +76,9 @@ function chunks<T>(items: readonly T[], size: number): T[][] {
 export async function trimAccepted(raw: SqlBackend, accepted: readonly OutboxChange[]): Promise<void> {
   for (const part of chunks(accepted, ROWS_PER_STATEMENT)) {
     await raw.execute(
-      `DELETE FROM _outbox WHERE EXISTS (SELECT 1 FROM (VALUES ${part.map(() => "(?, ?)").join(", ")}) AS sent
-         WHERE sent.column1 = _outbox.entity_id AND _outbox.seq <= sent.column2)`,
+      `DELETE FROM _outbox WHERE seq IN (
+         SELECT o.seq FROM (VALUES ${part.map(() => "(?, ?)").join(", ")}) AS sent
+         JOIN _outbox AS o ON o.entity_id = sent.column1 AND o.seq <= sent.column2)`,
       part.flatMap((c) => [c.id, c.maxSeq]),
     );
   }
