@@ -64,6 +64,17 @@ def inside():
               "local storage is kept across runs")
         answer = session.invoke("db_select", {"sql": "SELECT count(*) AS n FROM t", "params": []})
         check(answer == {"ok": [{"n": 0}]}, "the encrypted database is kept across runs")
+        rect = session.call("POST", "/window/rect", {"width": 800, "height": 600})
+        check(rect["width"] >= 1024 and rect["height"] >= 680, f"the window stays at least 1024 x 680: {rect}")
+        session.close()
+
+        # A key in the store that is not 64 hex digits: the window still opens, every SQL command reports it.
+        subprocess.run(["secret-tool", "store", "--label=key", "xdg:schema", "app.tarvo.desktop.Credential",
+                        "service", "app.tarvo.desktop", "account", "local-db-key"], input=b"not-a-key", check=True)
+        session = harness.Session(driver, binary)
+        session.wait_for("return document.readyState === 'complete' && !!window.__TARVO__")
+        answer = session.invoke("db_select", {"sql": "SELECT 1", "params": []})
+        check("malformed" in answer.get("error", ""), f"a bad stored key reaches the page as the error: {answer}")
         session.close()
     except BaseException:
         log.seek(0)
