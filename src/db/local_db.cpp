@@ -90,17 +90,6 @@ bool is_key_text(const std::string& text) {
   return true;
 }
 
-std::string hex_encode(const std::vector<unsigned char>& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (unsigned char b : bytes) {
-    text += kDigits[b >> 4];
-    text += kDigits[b & 0xF];
-  }
-  return text;
-}
-
 std::string unreadable_file_name(std::chrono::system_clock::time_point when) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
   return std::string(kDbFileName) + ".unreadable-" + std::to_string(seconds < 0 ? 0 : seconds);

@@ -11,6 +11,7 @@
 
 #include "db/sqlite_handle.hpp"
 #include "platform/credential_store.hpp"
+#include "platform/hex.hpp"
 #include "platform/result.hpp"
 
 namespace tarvo {
@@ -69,6 +70,5 @@ Result<Connection> open_local_connection(const LocalDbEnv& env);
 std::string unreadable_file_name(std::chrono::system_clock::time_point when);
 
 bool is_key_text(const std::string& text);
-std::string hex_encode(const std::vector<unsigned char>& bytes);
 
 }  // namespace tarvo

@@ -3,11 +3,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "platform/hex.hpp"
 #include "platform/system.hpp"
 
 namespace tarvo {
@@ -46,13 +47,7 @@ std::string bridge_script(const std::string& token) {
 
 std::string new_token() {
   auto bytes = secure_random_bytes(16);
-  std::string token;
-  static constexpr char kDigits[] = "0123456789abcdef";
-  for (unsigned char b : bytes.ok() ? bytes.value() : std::vector<unsigned char>(16, 0)) {
-    token += kDigits[b >> 4];
-    token += kDigits[b & 0xF];
-  }
-  return token;
+  return hex_encode(bytes.ok() ? bytes.value() : std::vector<unsigned char>(16, 0));
 }
 
 std::string reject(std::string_view text) {
@@ -89,16 +84,14 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
-  auto reply = std::make_unique<std::string>();
-  const SchemeReply served = shell.handlers.serve(webkit_uri_scheme_request_get_path(request));
-  *reply = served.body;
-  const auto size = static_cast<gint64>(reply->size());
+  SchemeReply served = shell.handlers.serve(webkit_uri_scheme_request_get_path(request));
+  // The body moves into GLib's buffer without a copy; GLib deletes it when WebKit is done with it.
+  auto* body = new std::string(std::move(served.body));
   GBytes* bytes = g_bytes_new_with_free_func(
-      reply->data(), reply->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); },
-      reply.get());
-  reply.release();
+      body->data(), body->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
   webkit_uri_scheme_response_set_content_type(response, served.content_type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
   webkit_uri_scheme_request_finish_with_response(request, response);
