@@ -1,11 +1,11 @@
 // Splitting a stored phone number into country and local part, and composing it back.
 
+import { DEFAULT_COUNTRY } from "../shared/countries";
+
 export interface DialCountry {
   iso: string;
   dial: string;
 }
-
-export const DEFAULT_COUNTRY = "SY";
 
 export interface PhoneParts {
   iso: string;

@@ -1,9 +1,7 @@
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
-import { App } from "./App";
+import "../assets/fonts.css";
+import "../assets/theme.css";
+import "../assets/kit.css";
+import "../assets/shell.css";
+import { startApp } from "../shell/startup";
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
-);
+void startApp(document.getElementById("root")!);

@@ -1,0 +1,205 @@
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { setSession } from "../../core/session";
+import { MANAGER_ID, renderRoutes, signedInAs } from "../../shell/testing";
+import { pageCount } from "./AuditPage";
+import { settingsBody } from "./OfficeSettingsPage";
+import { toggleGroup } from "./RolesPage";
+
+vi.mock("../../core/sync", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../../core/sync")>()),
+  startSyncLoop: () => () => {},
+}));
+
+const RECEPTION = "44444444-4444-4444-8444-444444444444";
+const MANAGER_ROLE = "33333333-3333-4333-8333-333333333333";
+const FINANCE = [
+  "finance.view",
+  "finance.vouchers.create",
+  "finance.vouchers.reverse",
+  "finance.cashboxes.manage",
+  "finance.rates.manage",
+  "finance.closing.create",
+  "finance.balances.view",
+];
+
+const roles = [
+  { id: MANAGER_ROLE, name: "مدير المكتب", isSystem: true, permissions: ["*"], usersCount: 1 },
+  { id: RECEPTION, name: "موظف استقبال", isSystem: true, permissions: ["travelers.view"], usersCount: 2 },
+  {
+    id: "55555555-5555-4555-8555-555555555555",
+    name: "مؤقت",
+    isSystem: false,
+    permissions: [],
+    usersCount: 2,
+  },
+];
+const users = [
+  {
+    id: MANAGER_ID,
+    name: "سامر",
+    phone: "0944123456",
+    roleId: MANAGER_ROLE,
+    roleName: "مدير المكتب",
+    isActive: true,
+    createdAt: "",
+  },
+  {
+    id: "66666666-6666-4666-8666-666666666666",
+    name: "ليلى",
+    phone: "0933000000",
+    roleId: RECEPTION,
+    roleName: "موظف استقبال",
+    isActive: true,
+    createdAt: "",
+  },
+];
+
+type Call = { method: string; path: string; body: unknown };
+let calls: Call[] = [];
+
+function fakeServer(routes: Record<string, unknown>) {
+  calls = [];
+  vi.stubGlobal(
+    "fetch",
+    vi.fn(async (url: string, init: RequestInit = {}) => {
+      const path = new URL(url).pathname.replace("/api/v1", "");
+      const method = init.method ?? "GET";
+      calls.push({ method, path, body: init.body ? JSON.parse(String(init.body)) : undefined });
+      const answer = routes[`${method} ${path}`];
+      if (answer === undefined) return new Response(null, { status: 204 });
+      return new Response(JSON.stringify(answer), {
+        status: 200,
+        headers: { "content-type": "application/json" },
+      });
+    }),
+  );
+}
+
+beforeEach(() => signedInAs(["*"]));
+afterEach(() => {
+  vi.unstubAllGlobals();
+  setSession(null);
+  localStorage.clear();
+});
+
+describe("staff", () => {
+  it("marks the user's own row and offers no suspend button there", async () => {
+    fakeServer({ "GET /users": users });
+    renderRoutes("/users");
+    const own = (await screen.findByText("سامر (أنت)")).closest("tr")!;
+    expect(within(own).queryByRole("button", { name: "إيقاف" })).toBeNull();
+    const other = screen.getByText("ليلى").closest("tr")!;
+    fireEvent.click(within(other).getByRole("button", { name: "إيقاف" }));
+    await waitFor(() => expect(calls.at(-2)).toMatchObject({ method: "PATCH", body: { isActive: false } }));
+  });
+});
+
+describe("roles", () => {
+  it("keeps a role with staff from deletion and deletes an empty one without asking", async () => {
+    fakeServer({ "GET /roles": roles });
+    renderRoutes("/users/roles");
+    const temp = (await screen.findByText("مؤقت")).closest("tr")!;
+    const remove = within(temp).getByRole("button", { name: "حذف" });
+    expect(remove).toBeDisabled();
+    expect(remove).toHaveAttribute("title", "انقل موظفي هذا الدور أولاً");
+    expect(screen.getAllByRole("button", { name: "حذف" })).toHaveLength(1);
+  });
+
+  it("opens the manager role read-only", async () => {
+    fakeServer({ "GET /roles": roles });
+    renderRoutes("/users/roles");
+    fireEvent.click(await screen.findByText("كل الصلاحيات"));
+    expect(screen.getByText("مدير المكتب عنده كل الصلاحيات، وهذا الدور لا يُعدّل.")).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "حفظ" })).toBeNull();
+  });
+
+  it("ticks a whole group with its all box and saves the selection", async () => {
+    const user = userEvent.setup();
+    fakeServer({
+      "GET /roles": roles,
+      "GET /permissions": [
+        { module: "travelers", permissions: ["travelers.view", "travelers.create"] },
+        { module: "finance", permissions: FINANCE },
+      ],
+    });
+    renderRoutes("/users/roles");
+    await user.click(await screen.findByText("موظف استقبال"));
+    const financeAll = await screen.findByRole("checkbox", { name: "الكل · المالية" });
+    await user.click(financeAll);
+    for (const label of [
+      "عرض المالية",
+      "تسجيل سند",
+      "سند عكسي",
+      "الصناديق",
+      "أسعار الصرف",
+      "إقفال الصندوق",
+      "الذمم",
+    ]) {
+      expect(screen.getByRole("checkbox", { name: label })).toBeChecked();
+    }
+    await user.click(screen.getByRole("checkbox", { name: "الصناديق" }));
+    expect(financeAll).not.toBeChecked();
+    await user.click(screen.getByRole("button", { name: "حفظ" }));
+    await waitFor(() => expect(calls.some((c) => c.method === "PATCH")).toBe(true));
+    const sent = calls.find((c) => c.method === "PATCH")!;
+    expect(sent.path).toBe(`/roles/${RECEPTION}`);
+    expect(sent.body).toEqual({
+      name: "موظف استقبال",
+      permissions: ["travelers.view", ...FINANCE.filter((key) => key !== "finance.cashboxes.manage")],
+    });
+  });
+
+  it("refuses a role name shorter than two characters", async () => {
+    const user = userEvent.setup();
+    fakeServer({ "GET /roles": roles, "GET /permissions": [] });
+    renderRoutes("/users/roles");
+    await user.click(await screen.findByRole("button", { name: "دور جديد" }));
+    await user.type(screen.getByLabelText("اسم الدور"), " ا ");
+    await user.click(screen.getByRole("button", { name: "حفظ" }));
+    expect(screen.getByText("اكتب اسم الدور")).toBeInTheDocument();
+    expect(calls.some((c) => c.method === "POST")).toBe(false);
+  });
+
+  it("toggles a group without touching other keys", () => {
+    expect(toggleGroup(["*x", "a"], ["a", "b"], true)).toEqual(["*x", "a", "b"]);
+    expect(toggleGroup(["*x", "a", "b"], ["a", "b"], false)).toEqual(["*x"]);
+  });
+});
+
+describe("office settings and audit", () => {
+  it("sends blank optional fields as null", () => {
+    expect(
+      settingsBody({ officeName: " النور ", phone: "", address: "   ", receiptFooter: " شكراً " }),
+    ).toEqual({
+      officeName: "النور",
+      phone: null,
+      address: null,
+      receiptFooter: "شكراً",
+    });
+  });
+
+  it("disables the form without the settings permission", async () => {
+    act(() => signedInAs(["auth.users.manage"]));
+    fakeServer({
+      "GET /settings/office": { officeName: "النور", phone: null, address: null, receiptFooter: null },
+    });
+    renderRoutes("/settings");
+    await waitFor(() => expect(screen.getByLabelText("اسم المكتب")).toHaveValue("النور"));
+    expect(screen.getByLabelText("اسم المكتب")).toBeDisabled();
+    expect(screen.queryByRole("button", { name: "حفظ" })).toBeNull();
+  });
+
+  it("counts pages of fifty and stops the pager on the last", async () => {
+    expect([0, 50, 51, 120].map(pageCount)).toEqual([1, 1, 2, 3]);
+    fakeServer({ "GET /audit": { items: [], total: 120, page: 3 }, "GET /roles": roles });
+    renderRoutes("/users/audit");
+    await screen.findByText("صفحة 1 من 3 · 120 عملية");
+    fireEvent.click(screen.getByRole("button", { name: "التالي" }));
+    fireEvent.click(await screen.findByRole("button", { name: "التالي" }));
+    await screen.findByText("صفحة 3 من 3 · 120 عملية");
+    expect(screen.getByRole("button", { name: "التالي" })).toBeDisabled();
+    expect(calls.filter((c) => c.path === "/audit")).toHaveLength(3);
+  });
+});

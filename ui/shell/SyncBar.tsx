@@ -1,0 +1,40 @@
+import { useEffect, useSyncExternalStore } from "react";
+import {
+  getSyncStatus,
+  startSyncLoop,
+  subscribeSyncStatus,
+  syncNow,
+  type LocalSyncStatus,
+} from "../core/sync";
+import { classNames } from "../kit";
+import { useOnline } from "./online";
+
+const TIME_FORMAT = new Intl.DateTimeFormat("ar-SY-u-nu-latn", { hour: "2-digit", minute: "2-digit" });
+
+export function syncBarText(status: LocalSyncStatus, online: boolean): string {
+  if (!online || status.phase === "offline") return `بدون إنترنت · ${status.pending} تغيير على الجهاز`;
+  if (status.phase === "syncing") return "جارٍ الرفع…";
+  if (status.phase === "error") {
+    return status.failed > 0 ? `في خطأ · ${status.failed} تغيير رفضه الخادم` : "في خطأ بالمزامنة";
+  }
+  if (status.lastSyncAt) return `متزامن · آخر مزامنة ${TIME_FORMAT.format(new Date(status.lastSyncAt))}`;
+  return "متزامن";
+}
+
+/** The shell's footer; mounting it runs the sync schedule. */
+export function SyncBar() {
+  const status = useSyncExternalStore(subscribeSyncStatus, getSyncStatus, getSyncStatus);
+  const online = useOnline();
+  useEffect(() => startSyncLoop(), []);
+  const calm = online && (status.phase === "idle" || status.phase === "syncing");
+  return (
+    <footer className={classNames("syncbar", !calm && "syncbar--pending")} title={status.error ?? undefined}>
+      <span className="syncbar__text">{syncBarText(status, online)}</span>
+      {online && status.phase !== "syncing" && (
+        <button type="button" className="ui-btn ui-btn--sm" onClick={() => void syncNow().catch(() => {})}>
+          مزامنة الآن
+        </button>
+      )}
+    </footer>
+  );
+}

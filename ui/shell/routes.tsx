@@ -1,0 +1,72 @@
+import { lazy, type ComponentType, type LazyExoticComponent } from "react";
+import type { RouteObject } from "react-router";
+import { NotFoundPage, ComingSoonPage } from "./pages";
+import { RequireSession } from "./RequireSession";
+import { Shell } from "./Shell";
+import { LoginPage } from "./signin/LoginPage";
+
+type Screen = LazyExoticComponent<ComponentType>;
+
+// Feature screens load on first visit, so the first screen carries none of their code.
+const users = {
+  UsersPage: lazy(() => import("../features/users/UsersPage")),
+  RolesPage: lazy(() => import("../features/users/RolesPage")),
+  DevicesPage: lazy(() => import("../features/users/DevicesPage")),
+  AuditPage: lazy(() => import("../features/users/AuditPage")),
+  OfficeSettingsPage: lazy(() => import("../features/users/OfficeSettingsPage")),
+};
+
+/** Every guarded path; a title marks a feature not in this build yet. */
+export const SCREENS: readonly { path: string; screen: Screen | string }[] = [
+  { path: "/", screen: "لوحة التحكم" },
+  { path: "/travelers", screen: "المسافرون" },
+  { path: "/travelers/new", screen: "مسافر جديد" },
+  { path: "/travelers/:id", screen: "تفاصيل المسافر" },
+  { path: "/travelers/:id/documents", screen: "أوراق المسافر" },
+  { path: "/settings/document-types", screen: "أنواع الأوراق المطلوبة" },
+  { path: "/bookings", screen: "الحجوزات" },
+  { path: "/bookings/new", screen: "حجز جديد" },
+  { path: "/bookings/:id", screen: "تفاصيل الحجز" },
+  { path: "/bookings/:id/edit", screen: "تعديل الحجز" },
+  { path: "/settings/service-types", screen: "أنواع الخدمات" },
+  { path: "/suppliers", screen: "الموردون" },
+  { path: "/suppliers/new", screen: "مورد جديد" },
+  { path: "/suppliers/:id", screen: "تفاصيل المورد" },
+  { path: "/suppliers/:id/edit", screen: "تعديل المورد" },
+  { path: "/finance", screen: "المالية" },
+  { path: "/finance/cashboxes", screen: "الصناديق" },
+  { path: "/finance/rates", screen: "أسعار الصرف" },
+  { path: "/finance/closing", screen: "إقفال الصندوق" },
+  { path: "/finance/balances", screen: "الذمم" },
+  { path: "/reports", screen: "التقارير" },
+  { path: "/reports/cash", screen: "تقرير الصندوق" },
+  { path: "/reports/receivables", screen: "الذمم المدينة" },
+  { path: "/reports/payables", screen: "الذمم الدائنة" },
+  { path: "/reports/pnl", screen: "الأرباح والخسائر" },
+  { path: "/users", screen: users.UsersPage },
+  { path: "/users/roles", screen: users.RolesPage },
+  { path: "/users/devices", screen: users.DevicesPage },
+  { path: "/users/audit", screen: users.AuditPage },
+  { path: "/settings", screen: users.OfficeSettingsPage },
+];
+
+function elementOf(screen: Screen | string) {
+  if (typeof screen === "string") return <ComingSoonPage title={screen} />;
+  const Page = screen;
+  return <Page />;
+}
+
+export const ROUTES: RouteObject[] = [
+  { path: "/login", element: <LoginPage /> },
+  {
+    element: (
+      <RequireSession>
+        <Shell />
+      </RequireSession>
+    ),
+    children: [
+      ...SCREENS.map(({ path, screen }) => ({ path, element: elementOf(screen) })),
+      { path: "*", element: <NotFoundPage /> },
+    ],
+  },
+];

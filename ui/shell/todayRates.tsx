@@ -1,0 +1,54 @@
+import { useQuery } from "@tanstack/react-query";
+import { createContext, useContext, type ReactNode } from "react";
+import { apiJson } from "../core/api";
+import { todayDate } from "../kit";
+import { useCan } from "./permissions";
+
+export const BASE_CURRENCY = "USD";
+
+/** One row of the rates in force on a date. */
+export interface EffectiveRate {
+  currency: string;
+  rateToBase: number | null;
+  date: string | null;
+}
+
+/** Today's rate per currency (units per dollar), the dollar first. */
+export interface TodayRates {
+  base: string;
+  date: string;
+  rates: ReadonlyMap<string, number>;
+}
+
+export function buildTodayRates(rows: readonly EffectiveRate[], today: string): TodayRates {
+  const rates = new Map<string, number>([[BASE_CURRENCY, 1]]);
+  for (const row of rows) if (row.rateToBase) rates.set(row.currency, row.rateToBase);
+  return { base: BASE_CURRENCY, date: today, rates };
+}
+
+/** Reads today's rates for users who may see finance; null until the first answer. */
+export function useTodayRates(): TodayRates | null {
+  const can = useCan();
+  const today = todayDate();
+  const allowed = can("finance.view");
+  const query = useQuery({
+    queryKey: ["finance", "rates", today],
+    queryFn: () => apiJson<EffectiveRate[]>(`/exchange-rates?date=${today}`),
+    enabled: allowed,
+    staleTime: 60_000,
+    select: (rows) => buildTodayRates(rows, today),
+  });
+  return allowed ? (query.data ?? null) : null;
+}
+
+const TodayRatesContext = createContext<TodayRates | null>(null);
+
+/** Read once by the shell and handed to every screen below it. */
+export function TodayRatesProvider({ children }: { children: ReactNode }) {
+  return <TodayRatesContext.Provider value={useTodayRates()}>{children}</TodayRatesContext.Provider>;
+}
+
+/** Today's rate table as the shell provides it, for money display. */
+export function useProvidedTodayRates(): TodayRates | null {
+  return useContext(TodayRatesContext);
+}
