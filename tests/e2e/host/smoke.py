@@ -1,8 +1,10 @@
 """Smoke test of the real desktop program: window title, the bridge, the index fallback, kept local storage."""
 
+import http.server
 import os
 import subprocess
 import sys
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -14,6 +16,27 @@ def check(condition, message):
     if not condition:
         raise AssertionError(message)
     print(f"ok - {message}")
+
+
+class CorsServer(http.server.BaseHTTPRequestHandler):
+    """Stands in for the office server: allows the host's origin, echoes the Origin it was sent and counts the
+    requests that reached it (with a reply that would let an HTTP cache keep it)."""
+
+    served = 0
+
+    def do_GET(self):
+        CorsServer.served += 1
+        body = ('{"origin": "%s", "served": %d}' % (self.headers.get("Origin", ""), CorsServer.served)).encode()
+        self.send_response(200)
+        self.send_header("Cache-Control", "max-age=600")
+        self.send_header("Access-Control-Allow-Origin", "tarvo://app")
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
 
 
 def window_names():
@@ -43,6 +66,16 @@ def inside():
         config = session.execute_async(
             "const done = arguments[0]; fetch('/config.json').then((r) => r.json()).then(done, (e) => done(String(e)));")
         check(config == {}, f"/config.json without a settings file answers {{}}: {config}")
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), CorsServer)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        fetch = ("const done = arguments[1];"
+                 "fetch(arguments[0]).then((r) => r.json()).then(done, (e) => done(String(e)));")
+        url = f"http://127.0.0.1:{server.server_address[1]}/api/v1/health"
+        fetched = [session.execute_async(fetch, url) for _ in range(2)]
+        server.shutdown()
+        check(fetched[0] == {"origin": "tarvo://app", "served": 1},
+              f"the page reaches a local server by CORS as tarvo://app: {fetched[0]}")
+        check(fetched[1].get("served") == 2, "repeated requests reach the server, not an HTTP cache")
         forged = session.execute_async(
             "const done = arguments[0];"
             "window.webkit.messageHandlers.tarvo.postMessage('{\"command\":\"secret_get\",\"args\":{\"key\":\"k\"}}')"
