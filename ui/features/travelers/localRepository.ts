@@ -1,0 +1,184 @@
+import type { LocalDb, SqlBackend } from "../../core/db";
+import { TravelerInput, UpdateTravelerInput, type TravelerFields } from "../../shared/travelers";
+import { firstErrors } from "../../shared/validation";
+import {
+  FIELD_COLUMNS,
+  REQUIRED_FIELDS,
+  TRAVELER_FIELDS,
+  TRAVELER_SELECT,
+  rowToTraveler,
+  type TravelerField,
+} from "./columns";
+import { TRAVELER_NOT_FOUND, TravelerError, passportTaken } from "./errors";
+import { buildSearchIndex, searchIndex, type IndexedCandidate, type SearchCandidate } from "./search";
+import { toSummary, type Traveler, type TravelerPatch, type TravelerRepository } from "./types";
+import type { z } from "zod";
+
+export interface LocalRepositoryDeps {
+  db: () => Promise<LocalDb>;
+  /** The signed-in user's office. */
+  tenantId: () => string;
+  /** Merging is decided by the server; the local database learns the result by the next pull. */
+  mergeOnServer: (id: string, intoId: string) => Promise<Traveler>;
+  syncNow: () => Promise<void>;
+  now?: () => string;
+  newId?: () => string;
+}
+
+function parseOrRefuse<S extends z.ZodType>(schema: S, value: unknown): z.output<S> {
+  const parsed = schema.safeParse(value);
+  if (parsed.success) return parsed.data;
+  const fields = firstErrors(parsed.error);
+  throw new TravelerError(Object.values(fields)[0] ?? TRAVELER_NOT_FOUND, fields);
+}
+
+const sameValue = (a: unknown, b: unknown) => (a ?? null) === (b ?? null);
+
+async function passportInUse(raw: SqlBackend, tenantId: string, passportNo: string, exceptId: string) {
+  const rows = await raw.select(
+    "SELECT 1 FROM travelers WHERE tenant_id = $1 AND passport_no = $2 AND deleted_at IS NULL AND id <> $3 LIMIT 1",
+    [tenantId, passportNo, exceptId],
+  );
+  return rows.length > 0;
+}
+
+export function createLocalTravelerRepository(deps: LocalRepositoryDeps): TravelerRepository {
+  const now = deps.now ?? (() => new Date().toISOString());
+  const newId = deps.newId ?? (() => crypto.randomUUID());
+
+  // The matching forms of every live traveller, rebuilt only when the table may have changed: every local write
+  // adds an outbox row (its sequence moves) and every applied pull page moves the pulled version.
+  let index: { key: string; entries: IndexedCandidate[] } | null = null;
+  async function currentIndex(db: LocalDb): Promise<IndexedCandidate[]> {
+    const tenantId = deps.tenantId();
+    const [state] = await db.select(
+      `SELECT (SELECT seq FROM sqlite_sequence WHERE name = '_outbox') AS seq, last_pulled_version AS pulled,
+       last_sync_at AS synced FROM _sync_state`,
+    );
+    const key = JSON.stringify([tenantId, state?.seq, state?.pulled, state?.synced]);
+    if (index?.key !== key) {
+      const candidates = await db.select<SearchCandidate>(
+        `SELECT id, full_name AS fullName, mobile, passport_no AS passportNo FROM travelers
+         WHERE tenant_id = $1 AND deleted_at IS NULL`,
+        [tenantId],
+      );
+      index = { key, entries: buildSearchIndex(candidates) };
+    }
+    return index.entries;
+  }
+
+  async function load(raw: Pick<SqlBackend, "select">, id: string): Promise<Traveler | null> {
+    const rows = await raw.select(
+      `${TRAVELER_SELECT} WHERE id = $1 AND tenant_id = $2 AND deleted_at IS NULL`,
+      [id, deps.tenantId()],
+    );
+    return rows.length > 0 ? rowToTraveler(rows[0]) : null;
+  }
+
+  return {
+    async search(q = "", page = 1, pageSize = 50) {
+      const db = await deps.db();
+      const { ids, total } = searchIndex(await currentIndex(db), q, page, pageSize);
+      if (ids.length === 0) return { items: [], total, page };
+      const rows = await db.select(
+        `${TRAVELER_SELECT} WHERE id IN (${ids.map((_, i) => `$${i + 1}`).join(", ")})`,
+        ids,
+      );
+      const byId = new Map(rows.map((row) => [String(row.id), rowToTraveler(row)]));
+      return { items: ids.flatMap((id) => byId.get(id) ?? []), total, page };
+    },
+
+    async get(id) {
+      return load(await deps.db(), id);
+    },
+
+    async summaries(ids) {
+      if (ids.length === 0) return [];
+      const db = await deps.db();
+      const rows = await db.select(
+        `${TRAVELER_SELECT} WHERE tenant_id = $1 AND id IN (${ids.map((_, i) => `$${i + 2}`).join(", ")})`,
+        [deps.tenantId(), ...ids],
+      );
+      return rows.map((row) => toSummary(rowToTraveler(row)));
+    },
+
+    async create(input) {
+      const fields: TravelerFields = parseOrRefuse(TravelerInput, input);
+      const db = await deps.db();
+      const tenantId = deps.tenantId();
+      const id = newId();
+      const updatedAt = now();
+      await db.write(async (raw) => {
+        if (await passportInUse(raw, tenantId, fields.passportNo, id)) throw passportTaken();
+        const columns = TRAVELER_FIELDS.map((field) => FIELD_COLUMNS[field]);
+        const values = TRAVELER_FIELDS.map((field) => fields[field] ?? null);
+        await raw.execute(
+          `INSERT INTO travelers (id, tenant_id, version, updated_at, duplicate_of, deleted_at, ${columns.join(", ")})
+           VALUES ($1, $2, 0, $3, NULL, NULL, ${columns.map((_, i) => `$${i + 4}`).join(", ")})`,
+          [id, tenantId, updatedAt, ...values],
+        );
+      });
+      const created = await load(db, id);
+      if (!created) throw new TravelerError(TRAVELER_NOT_FOUND);
+      return created;
+    },
+
+    async update(id, patch: TravelerPatch) {
+      const parsed = parseOrRefuse(UpdateTravelerInput, patch) as Partial<TravelerFields>;
+      const db = await deps.db();
+      const tenantId = deps.tenantId();
+      return db.write(async (raw) => {
+        const stored = await load(raw, id);
+        if (!stored) throw new TravelerError(TRAVELER_NOT_FOUND);
+        const changed = (Object.keys(patch) as TravelerField[]).filter(
+          (field) =>
+            field in FIELD_COLUMNS &&
+            !(REQUIRED_FIELDS.has(field) && parsed[field] === undefined) &&
+            !sameValue(parsed[field], stored[field]),
+        );
+        if (changed.length === 0) return stored;
+        const passportNo = parsed.passportNo;
+        if (
+          changed.includes("passportNo") &&
+          passportNo &&
+          (await passportInUse(raw, tenantId, passportNo, id))
+        )
+          throw passportTaken();
+        const updatedAt = now();
+        const values = changed.map((field) => parsed[field] ?? null);
+        await raw.execute(
+          `UPDATE travelers SET ${changed.map((field, i) => `${FIELD_COLUMNS[field]} = $${i + 1}`).join(", ")},
+           updated_at = $${changed.length + 1} WHERE id = $${changed.length + 2} AND tenant_id = $${changed.length + 3}`,
+          [...values, updatedAt, id, tenantId],
+        );
+        const merged: Traveler = { ...stored, updatedAt };
+        changed.forEach((field, i) => Object.assign(merged, { [field]: values[i] }));
+        return merged;
+      });
+    },
+
+    async remove(id) {
+      const db = await deps.db();
+      await db.execute(
+        "UPDATE travelers SET deleted_at = $1, updated_at = $1 WHERE id = $2 AND tenant_id = $3 AND deleted_at IS NULL",
+        [now(), id, deps.tenantId()],
+      );
+    },
+
+    async duplicates() {
+      const db = await deps.db();
+      const rows = await db.select(
+        `${TRAVELER_SELECT} WHERE tenant_id = $1 AND duplicate_of IS NOT NULL AND deleted_at IS NULL
+         ORDER BY full_name, id`,
+        [deps.tenantId()],
+      );
+      return rows.map(rowToTraveler);
+    },
+
+    async merge(id, intoId) {
+      const kept = await deps.mergeOnServer(id, intoId);
+      await deps.syncNow();
+      return kept;
+    },
+  };
+}
