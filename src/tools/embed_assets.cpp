@@ -3,6 +3,7 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -72,8 +73,10 @@ int main(int argc, char** argv) {
         << "extern \"C\" const unsigned char tarvo_embedded_blob[];\n\n"
         << "namespace tarvo {\nnamespace {\nconstexpr EmbeddedFile kFiles[] = {\n";
   std::size_t offset = 0;
+  std::uint64_t digest = 0xcbf29ce484222325u;  // FNV-1a over the blob
   for (const auto& file : files) {
     const std::string compressed = compress(read_file(file));
+    for (unsigned char c : compressed) digest = (digest ^ c) * 0x100000001b3u;
     blob.write(compressed.data(), static_cast<std::streamsize>(compressed.size()));
     table << "    {" << literal(fs::relative(file, dist).generic_string()) << ", " << offset << "u, "
           << compressed.size() << "u},\n";
@@ -84,8 +87,11 @@ int main(int argc, char** argv) {
         << "const unsigned char* embedded_blob() { return tarvo_embedded_blob; }\n\n"
         << "}  // namespace tarvo\n";
 
+  // The digest makes the assembly text change with the blob, so that compiler caches never reuse an object
+  // file holding older interface files.
   std::ofstream assembly(argv[3]);
-  assembly << "  .section .rodata\n  .global tarvo_embedded_blob\n  .type tarvo_embedded_blob, @object\n"
+  assembly << "  .set tarvo_embedded_blob_digest, 0x" << std::hex << digest << std::dec << "\n"
+           << "  .section .rodata\n  .global tarvo_embedded_blob\n  .type tarvo_embedded_blob, @object\n"
            << "  .balign 16\ntarvo_embedded_blob:\n  .incbin \"" << fs::absolute(argv[2]).string() << "\"\n"
            << "  .byte 0\n  .size tarvo_embedded_blob, .-tarvo_embedded_blob\n"
            << "  .section .note.GNU-stack,\"\",@progbits\n";
