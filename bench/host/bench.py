@@ -41,11 +41,23 @@ return first ? performance.timeOrigin + first.startTime : null;
 
 def exec_time_ms(pid):
     """When the process was started, in milliseconds since the epoch (10 ms resolution)."""
-    with open("/proc/stat") as stat:
-        boot = next(int(line.split()[1]) for line in stat if line.startswith("btime"))
     with open(f"/proc/{pid}/stat") as stat:
         ticks = int(stat.read().rsplit(")", 1)[1].split()[19])
-    return (boot + ticks / os.sysconf("SC_CLK_TCK")) * 1000
+    age = time.clock_gettime(time.CLOCK_BOOTTIME) - ticks / os.sysconf("SC_CLK_TCK")
+    return (time.time() - age) * 1000
+
+
+def cpu_ms(pids):
+    """User and system CPU time spent so far by the processes."""
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+        except OSError:
+            pass
+    return total * 1000 / os.sysconf("SC_CLK_TCK")
 
 
 def memory_kb(pids):
@@ -75,13 +87,15 @@ def inside():
     binary = harness.host_binary()
     driver = harness.Driver()
     try:
-        paints = []
+        paints, cpu = [], []
         for _ in range(STARTS):
             session = harness.Session(driver, binary)
-            started = exec_time_ms(harness.find_host_pid(driver, binary))
+            host = harness.find_host_pid(driver, binary)
+            started = exec_time_ms(host)
             session.wait_for("return document.readyState === 'complete'")
             session.wait_for("return performance.getEntriesByType('paint').length > 0", timeout=10)
             paints.append(session.execute(FIRST_PAINT) - started)
+            cpu.append(cpu_ms(harness.process_tree(host)))
             session.close()
 
         session = harness.Session(driver, binary)
@@ -96,6 +110,7 @@ def inside():
     print(f"bridge round trip, median of {BRIDGE_CALLS} db_select calls: {statistics.median(batches):.3f} ms "
           "(target 0.4 ms)")
     print(f"start to first paint, median of {STARTS} starts: {statistics.median(paints):.0f} ms (target 700 ms)")
+    print(f"start-up CPU time of the host and web-view processes, median: {statistics.median(cpu):.0f} ms")
     print(f"memory of the host and web-view processes, RSS: {rss / 1024:.0f} MB")
     print(f"memory of the host and web-view processes, PSS: {pss / 1024:.0f} MB (target 200 MB)")
     print(f"stripped host binary: {stripped_size(binary) / 1e6:.1f} MB (target 15 MB)")
