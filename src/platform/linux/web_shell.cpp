@@ -100,6 +100,20 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
 }
 
+// A page that opens a new window (a document preview, say) gets a plain window of its own, without the
+// bridge.
+GtkWidget* on_create_window(WebKitWebView* opener, WebKitNavigationAction*, gpointer data) {
+  const auto& config = static_cast<Shell*>(data)->config;
+  auto* popup = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener));
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), config.min_width, config.min_height);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(popup));
+  g_object_bind_property(popup, "title", window, "title", G_BINDING_DEFAULT);
+  g_signal_connect_swapped(popup, "ready-to-show", G_CALLBACK(gtk_widget_show_all), window);
+  g_signal_connect_swapped(popup, "close", G_CALLBACK(gtk_widget_destroy), window);
+  return GTK_WIDGET(popup);
+}
+
 WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
   return static_cast<Shell*>(data)->view;
 }
@@ -198,6 +212,7 @@ Result<Done> run_web_shell(int argc, char** argv, const WebShellConfig& config,
   gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.view));
   g_signal_connect(shell.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect_swapped(shell.view, "close", G_CALLBACK(gtk_widget_destroy), shell.window);
+  g_signal_connect(shell.view, "create", G_CALLBACK(on_create_window), &shell);
 
   gtk_widget_show_all(shell.window);
   webkit_web_view_load_uri(shell.view, config.start_uri.c_str());

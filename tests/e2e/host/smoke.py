@@ -82,6 +82,17 @@ def inside():
             ".then((a) => done(a), (e) => done(String(e)));")
         check("only the application's own pages" in forged, "messages without the bridge's token are refused")
 
+        link = session.execute(
+            "const a = document.createElement('a'); a.id = 'popup'; a.href = '/favicon.svg'; a.target = '_blank';"
+            "a.textContent = 'open'; a.style = 'position:fixed;top:0;left:0;z-index:9999;padding:8px;background:#fff';"
+            "document.body.append(a); return a;")
+        session.call("POST", f"/element/{next(iter(link.values()))}/click", {})
+        handles = session.call("GET", "/window/handles")
+        check(len(handles) == 2, f"a link to a new window opens one: {handles}")
+        main_handle = session.call("GET", "/window")
+        session.call("POST", "/window", {"handle": next(h for h in handles if h != main_handle)})
+        session.call("DELETE", "/window")
+        session.call("POST", "/window", {"handle": main_handle})
         session.execute("localStorage.setItem('tarvo.theme', 'dark');")
         session.navigate("tarvo://app/finance/rates")
         session.refresh()
