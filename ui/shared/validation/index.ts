@@ -32,6 +32,11 @@ export function optional<T extends z.ZodType>(schema: T) {
   return z.preprocess((value) => (isAbsent(value) ? undefined : value), schema.optional());
 }
 
+/** Like `optional`, but an absent value becomes null. */
+export function orNull<T extends z.ZodType>(schema: T) {
+  return optional(schema).transform((value) => value ?? null);
+}
+
 /** Trimmed text; `message` answers a missing or non-text value. */
 export function text(message: string) {
   return z.string({ error: message }).trim();

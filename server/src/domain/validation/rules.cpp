@@ -137,6 +137,12 @@ Rule& Rule::optional() {
   return *this;
 }
 
+Rule& Rule::or_null() {
+  optional_ = true;
+  null_when_absent_ = true;
+  return *this;
+}
+
 Rule& Rule::fallback(Json value) {
   fallback_ = std::move(value);
   return *this;
@@ -153,6 +159,7 @@ Rule::Outcome Rule::apply(const Json* given) const {
   if (fallback_ && is_absent(given)) {
     value = *fallback_;
   } else if (optional_ && is_absent(given)) {
+    if (null_when_absent_) outcome.value = Json(nullptr);
     return outcome;
   } else if (given == nullptr) {
     if (gate_ != Gate::Any) return fail("", message_);

@@ -70,6 +70,8 @@ class Rule {
   Rule& lower();
   // Absent, null or blank text: no value and no message.
   Rule& optional();
+  // Absent, null or blank text: null, and no message.
+  Rule& or_null();
   // Absent, null or blank text: this value, which then goes through the steps.
   Rule& fallback(Json value);
 
@@ -94,6 +96,7 @@ class Rule {
   std::string element_message_;
   std::vector<Step> steps_;
   bool optional_ = false;
+  bool null_when_absent_ = false;
   bool missing_ok_ = false;  // set by Schema::partial
   std::optional<Json> fallback_;
   double min_ = 0, max_ = 0;
