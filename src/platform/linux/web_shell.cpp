@@ -171,7 +171,7 @@ WebKitSettings* make_settings() {
   // language) have no WebKit counterpart: WebKitGTK has none of those features, and the page sets its
   // language.
   WebKitSettings* settings = webkit_settings_new();
-  // Forms and tables gain nothing from GPU compositing, which costs the web process a fifth of its memory.
+  // Forms and tables gain nothing from GPU compositing, which costs some 70 MB across the processes.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   return settings;
@@ -181,8 +181,8 @@ WebKitSettings* make_settings() {
 
 Result<Done> run_web_shell(int argc, char** argv, const WebShellConfig& config,
                            const WebShellHandlers& handlers) {
-  // Rendering is never GPU-accelerated (see make_settings), so neither GTK nor WebKit needs to bring up
-  // OpenGL in this process, which is a good part of the start-up. A value the user set still wins.
+  // Rendering is never GPU-accelerated (see make_settings): GTK need not probe OpenGL before the window
+  // opens, nor WebKit prepare its DMA-BUF renderer. A value the user set still wins.
   setenv("GDK_GL", "disable", 0);
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   if (!gtk_init_check(&argc, &argv)) {
