@@ -9,7 +9,7 @@ cpp_build_dir() {
   fi
   local build=$root/build/vectors
   cmake -G Ninja -S "$root" -B "$build" -DTARVO_HOST=OFF -DTARVO_DOMAIN_ONLY=ON -DTARVO_TESTS=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    -DCMAKE_BUILD_TYPE=Debug >/dev/null
   cmake --build "$build" --target tarvo-vectors -- -j2 >&2
   echo "$build"
 }

@@ -3,3 +3,4 @@ export * from "./money";
 export * from "./format";
 export * from "./vouchers";
 export * from "./balances";
+export * from "./schemas";

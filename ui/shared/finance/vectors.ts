@@ -8,6 +8,7 @@ import {
   supplierStatement,
 } from "./balances";
 import { formatAmount } from "./format";
+import * as rules from "./schemas";
 import { closingDifference, formatVoucherNumber, signed, voucherDirection } from "./vouchers";
 import {
   amountIn,
@@ -45,4 +46,19 @@ export const functions: VectorFunctions = {
   supplierBalances,
   supplierStatement,
 };
-export const schemas: VectorSchemas = {};
+export const schemas: VectorSchemas = {
+  CurrencyInput: () => rules.CurrencyInput,
+  UpdateCurrencyInput: () => rules.UpdateCurrencyInput,
+  ExchangeRateInput: () => rules.ExchangeRateInput,
+  ExchangeRatesQuery: () => rules.ExchangeRatesQuery,
+  RateHistoryQuery: () => rules.RateHistoryQuery,
+  CashboxInput: () => rules.CashboxInput,
+  UpdateCashboxInput: () => rules.UpdateCashboxInput,
+  VoucherInput: () => rules.VoucherInput,
+  VoucherQuery: () => rules.VoucherQuery,
+  ReverseVoucherInput: () => rules.ReverseVoucherInput,
+  TransferInput: () => rules.TransferInput,
+  CashClosingInput: () => rules.CashClosingInput,
+  CashClosingsQuery: () => rules.CashClosingsQuery,
+  ClosingPreviewQuery: () => rules.ClosingPreviewQuery,
+};

@@ -5,6 +5,7 @@
 #include "domain/finance/format.hpp"
 #include "domain/finance/json.hpp"
 #include "domain/finance/money.hpp"
+#include "domain/finance/schemas.hpp"
 
 namespace tarvo::domain::vectors {
 
@@ -102,9 +103,33 @@ void register_balances(Registry& r) {
   };
 }
 
+void register_schemas(Registry& r) {
+  using Validate = validation::Result (*)(const Json&);
+  const std::pair<const char*, Validate> schemas[] = {
+      {"CurrencyInput", validate_currency_input},
+      {"UpdateCurrencyInput", validate_update_currency_input},
+      {"ExchangeRateInput", validate_exchange_rate_input},
+      {"ExchangeRatesQuery", validate_exchange_rates_query},
+      {"RateHistoryQuery", validate_rate_history_query},
+      {"CashboxInput", validate_cashbox_input},
+      {"UpdateCashboxInput", validate_update_cashbox_input},
+      {"VoucherInput", validate_voucher_input},
+      {"VoucherQuery", validate_voucher_query},
+      {"ReverseVoucherInput", validate_reverse_voucher_input},
+      {"TransferInput", validate_transfer_input},
+      {"CashClosingInput", validate_cash_closing_input},
+      {"CashClosingsQuery", validate_cash_closings_query},
+      {"ClosingPreviewQuery", validate_closing_preview_query},
+  };
+  for (const auto& [name, validate] : schemas) {
+    r.schemas[name] = [validate](const Json& input, const std::string&) { return validate(input).summary(); };
+  }
+}
+
 }  // namespace
 
 void register_finance_vectors(Registry& registry) {
+  register_schemas(registry);
   register_money(registry);
   register_vouchers(registry);
   register_balances(registry);
