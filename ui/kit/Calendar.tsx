@@ -17,7 +17,7 @@ import {
   todayDate,
   yearOptions,
   type MonthView,
-} from "./calendar";
+} from "./calendarRules";
 
 export interface CalendarProps {
   mode: "date" | "month";
@@ -63,7 +63,11 @@ function DayCalendar({ value, min, max, onPick }: CalendarProps) {
       setFocusTarget(target);
     } else if (event.key === "PageUp" || event.key === "PageDown") {
       event.preventDefault();
-      setView(addMonths(view, event.key === "PageUp" ? -1 : 1));
+      const next = addMonths(view, event.key === "PageUp" ? -1 : 1);
+      setView(next);
+      // Keep the keyboard in the grid: the same day of the new month, or its last day.
+      const day = Math.min(Number(date.slice(8)), daysInMonth(next.year, next.month));
+      setFocusTarget(formatDate(next.year, next.month, day));
     }
   };
 

@@ -3,6 +3,8 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { Calendar } from "./Calendar";
+import { todayDate } from "./calendarRules";
+import { DateInput, MonthInput } from "./DateInput";
 import { DataTable } from "./DataTable";
 import { installDigitNormalization } from "./digits";
 import { FileDropZone } from "./FileDropZone";
@@ -56,6 +58,7 @@ describe("day calendar", () => {
     expect(screen.getByRole("button", { name: "24 أيار 2024" })).toHaveFocus();
     fireEvent.keyDown(screen.getByRole("button", { name: "24 أيار 2024" }), { key: "PageUp" });
     expect(screen.getByRole("combobox", { name: "الشهر" })).toHaveValue("3");
+    expect(screen.getByRole("button", { name: "24 نيسان 2024" })).toHaveFocus();
   });
 
   it("picks a day, today, or the empty value", () => {
@@ -228,5 +231,31 @@ describe("digit normalisation while typing", () => {
     } finally {
       uninstall();
     }
+  });
+});
+
+describe("DateInput", () => {
+  it("shows its placeholder while empty, opens on a click and writes the picked day as typing would", () => {
+    const onChange = vi.fn();
+    render(<DateInput label="من" onChange={(event) => onChange(event.target.value)} />);
+    expect(screen.getByText("اختر التاريخ")).toBeInTheDocument();
+    fireEvent.click(screen.getByLabelText("من"));
+    const popup = screen.getByRole("dialog", { name: "اختيار التاريخ" });
+    fireEvent.click(within(popup).getByRole("button", { name: "اليوم" }));
+    expect(onChange).toHaveBeenCalledWith(todayDate());
+    expect(screen.getByLabelText("من")).toHaveFocus();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(screen.queryByText("اختر التاريخ")).toBeNull();
+  });
+
+  it("has no calendar button when read-only and opens the month view on F4", () => {
+    const { unmount } = render(<DateInput label="من" readOnly />);
+    expect(screen.queryByRole("button", { name: "فتح التقويم" })).toBeNull();
+    unmount();
+    render(<MonthInput label="الشهر" />);
+    expect(screen.getByText("اختر الشهر")).toBeInTheDocument();
+    fireEvent.keyDown(screen.getByLabelText("الشهر"), { key: "F4" });
+    expect(screen.getByRole("dialog", { name: "اختيار الشهر" })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "هذا الشهر" })).toBeEnabled();
   });
 });

@@ -7,5 +7,5 @@ export { DateInput, MonthInput } from "./DateInput";
 export { SearchSelect } from "./SearchSelect";
 export { normalizeForMatch, type SearchOption } from "./match";
 export { normalizeDigits, installDigitNormalization } from "./digits";
-export { MONTH_NAMES, WEEKDAY_HEADERS, todayDate } from "./calendar";
+export { MONTH_NAMES, WEEKDAY_HEADERS, todayDate } from "./calendarRules";
 export { flagOf } from "./phone";

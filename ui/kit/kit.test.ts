@@ -7,7 +7,7 @@ import {
   parseCalendarValue,
   tabStopDay,
   yearOptions,
-} from "./calendar";
+} from "./calendarRules";
 import { normalizeDigits } from "./digits";
 import { filterOptions, normalizeForMatch } from "./match";
 import { composePhone, splitPhone } from "./phone";
