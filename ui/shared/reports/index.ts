@@ -7,3 +7,4 @@ export * from "./pnl";
 export * from "./dashboard";
 export * from "./sample";
 export { compareText } from "./text";
+export * from "./schemas";

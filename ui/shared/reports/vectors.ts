@@ -15,6 +15,7 @@ import {
   withoutTransfers,
 } from "./rules";
 import { reportsSample } from "./sample";
+import { BalancesQuery, CashMovementQuery, PnlQuery, ProfitQuery } from "./schemas";
 
 // Entry points of this module that the shared test vectors call.
 export const functions: VectorFunctions = {
@@ -39,4 +40,9 @@ export const functions: VectorFunctions = {
   dashboard,
   reportsSample: () => reportsSample(),
 };
-export const schemas: VectorSchemas = {};
+export const schemas: VectorSchemas = {
+  ProfitQuery: () => ProfitQuery,
+  CashMovementQuery: () => CashMovementQuery,
+  BalancesQuery: () => BalancesQuery,
+  PnlQuery: () => PnlQuery,
+};

@@ -3,6 +3,7 @@
 #include "domain/finance/json.hpp"
 #include "domain/reports/dates.hpp"
 #include "domain/reports/json.hpp"
+#include "domain/reports/schemas.hpp"
 
 namespace tarvo::domain::vectors {
 
@@ -130,6 +131,16 @@ void register_reports(Registry& r) {
 }  // namespace
 
 void register_reports_vectors(Registry& registry) {
+  using Validate = validation::Result (*)(const Json&);
+  const std::pair<const char*, Validate> schemas[] = {{"ProfitQuery", validate_profit_query},
+                                                      {"CashMovementQuery", validate_cash_movement_query},
+                                                      {"BalancesQuery", validate_balances_query},
+                                                      {"PnlQuery", validate_pnl_query}};
+  for (const auto& [name, validate] : schemas) {
+    registry.schemas[name] = [validate](const Json& input, const std::string&) {
+      return validate(input).summary();
+    };
+  }
   register_small_rules(registry);
   register_reports(registry);
 }
