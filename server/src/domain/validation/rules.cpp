@@ -60,6 +60,12 @@ Rule Rule::string_array(std::string message, std::string element_message) {
   return rule;
 }
 
+Rule Rule::object(std::string message, std::function<Result(const Json&)> validate) {
+  Rule rule(Gate::Object, std::move(message));
+  rule.nested_ = std::move(validate);
+  return rule;
+}
+
 Rule Rule::integer(std::string message, double min, double max) {
   Rule rule(Gate::Integer, std::move(message));
   rule.min_ = min;
@@ -200,6 +206,16 @@ Rule::Outcome Rule::apply(const Json* given) const {
       }
       if (!outcome.errors.empty()) return outcome;
       break;
+    case Gate::Object: {
+      if (!value.is_object()) return fail("", message_);
+      auto nested = nested_(value);
+      if (!nested.ok()) {
+        for (auto& [path, message] : nested.errors) outcome.errors.emplace_back(path, std::move(message));
+        return outcome;
+      }
+      value = std::move(nested.value);
+      break;
+    }
     case Gate::Any:
       break;
   }

@@ -53,6 +53,8 @@ class Rule {
   static Rule any();  // any JSON value, null included
   // Array of strings: an element that is not text fails at "<field>.<index>" with `element_message`.
   static Rule string_array(std::string message, std::string element_message);
+  // A nested object checked by `validate`; its messages keep their paths below the member.
+  static Rule object(std::string message, std::function<Result(const Json&)> validate);
   // Query integers: a JSON integer or digits as text, absent taking `fallback`.
   static Rule query_int(std::string message, int min, int max, int fallback);
   // Shared shapes.
@@ -83,7 +85,7 @@ class Rule {
 
  private:
   friend class Schema;
-  enum class Gate { String, RawString, Boolean, Number, Integer, Any, StringArray, QueryInt };
+  enum class Gate { String, RawString, Boolean, Number, Integer, Any, StringArray, QueryInt, Object };
   struct Step {
     Check ok;          // a check when set
     Transform change;  // else a transform
@@ -94,6 +96,7 @@ class Rule {
   Gate gate_;
   std::string message_;
   std::string element_message_;
+  std::function<Result(const Json&)> nested_;
   std::vector<Step> steps_;
   bool optional_ = false;
   bool null_when_absent_ = false;
