@@ -96,7 +96,10 @@ export function writeVectorFiles(
     // One case per line keeps the files small and their diffs readable.
     const lines = cases.map((c) => toJsonText(c)).join(",\n");
     const head = `{"function": ${JSON.stringify(name)}, "cases": [`;
-    writeFileSync(join(dir, `${prefix}${name}.json`), `${head}\n${lines}\n]}\n`);
+    writeFileSync(
+      join(dir, `${prefix}${name}.json`),
+      `${head}\n${lines}\n]}\n`,
+    );
   }
 }
 

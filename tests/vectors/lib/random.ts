@@ -1,3 +1,5 @@
+import permissionTable from "../../../ui/shared/data/permissions.json";
+
 // Seeded random inputs for the shared rules: the generator writes some once as vector files, the differential
 // fuzz target draws many more and compares the two languages case by case.
 
@@ -241,7 +243,23 @@ const SERVICE_NAMES = { st0: "تذكرة طيران", st1: "معاملة فيز�
 const USER_NAMES = { u0: "ليلى", u1: "خالد" };
 const SUPPLIER_NAMES = { s0: "سفارة", s1: "أجنحة الشام" };
 
+const PERMISSION_KEYS = permissionTable.groups.flatMap((g) =>
+  g.permissions.map((p) => p.key),
+);
+const PERMISSION_ENTRIES = [
+  ...PERMISSION_KEYS,
+  ...new Set(PERMISSION_KEYS.map((k) => `${k.slice(0, k.lastIndexOf("."))}.*`)),
+  ...new Set(PERMISSION_KEYS.map((k) => `${k.split(".")[0]}.*`)),
+  "*",
+  "nope.key",
+  "finance",
+  "",
+];
+
 const generators: Record<string, (r: Rng) => unknown[]> = {
+  expandPermissions: (r) => [
+    Array.from({ length: int(r, 0, 6) }, () => pick(r, PERMISSION_ENTRIES)),
+  ],
   roundMoney: (r) => [decimal(r), pick(r, CODES)],
   roundRate: (r) => [int(r, 1, 1000000) / int(r, 1, 100000000)],
   rateOn: (r) => [rates(r), pick(r, RATED), date(r)],
