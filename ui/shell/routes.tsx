@@ -16,12 +16,18 @@ const users = {
   OfficeSettingsPage: lazy(() => import("../features/users/OfficeSettingsPage")),
 };
 
+const travelers = {
+  TravelerListPage: lazy(() => import("../features/travelers/TravelerListPage")),
+  NewTravelerPage: lazy(() => import("../features/travelers/NewTravelerPage")),
+  TravelerDetailsPage: lazy(() => import("../features/travelers/TravelerDetailsPage")),
+};
+
 /** Every guarded path; a title marks a feature not in this build yet. */
 export const SCREENS: readonly { path: string; screen: Screen | string }[] = [
   { path: "/", screen: "لوحة التحكم" },
-  { path: "/travelers", screen: "المسافرون" },
-  { path: "/travelers/new", screen: "مسافر جديد" },
-  { path: "/travelers/:id", screen: "تفاصيل المسافر" },
+  { path: "/travelers", screen: travelers.TravelerListPage },
+  { path: "/travelers/new", screen: travelers.NewTravelerPage },
+  { path: "/travelers/:id", screen: travelers.TravelerDetailsPage },
   { path: "/travelers/:id/documents", screen: "أوراق المسافر" },
   { path: "/settings/document-types", screen: "أنواع الأوراق المطلوبة" },
   { path: "/bookings", screen: "الحجوزات" },
