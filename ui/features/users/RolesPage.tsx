@@ -36,18 +36,22 @@ export default function RolesPage() {
       header: "",
       render: (role) =>
         !role.isSystem && (
-          <Button
-            size="sm"
-            variant="danger"
-            disabled={remove.isPending || role.usersCount > 0}
+          // The wrapper keeps a press on the button, even a disabled one, from opening the row,
+          // and carries the tooltip, which a disabled button cannot show.
+          <span
+            className="row-actions"
             title={role.usersCount > 0 ? "انقل موظفي هذا الدور أولاً" : undefined}
-            onClick={(event) => {
-              event.stopPropagation();
-              remove.mutate(role.id);
-            }}
+            onClick={(event) => event.stopPropagation()}
           >
-            حذف
-          </Button>
+            <Button
+              size="sm"
+              variant="danger"
+              disabled={remove.isPending || role.usersCount > 0}
+              onClick={() => remove.mutate(role.id)}
+            >
+              حذف
+            </Button>
+          </span>
         ),
     },
   ];

@@ -103,7 +103,7 @@ describe("roles", () => {
     const temp = (await screen.findByText("مؤقت")).closest("tr")!;
     const remove = within(temp).getByRole("button", { name: "حذف" });
     expect(remove).toBeDisabled();
-    expect(remove).toHaveAttribute("title", "انقل موظفي هذا الدور أولاً");
+    expect(remove.parentElement).toHaveAttribute("title", "انقل موظفي هذا الدور أولاً");
     expect(screen.getAllByRole("button", { name: "حذف" })).toHaveLength(1);
   });
 
