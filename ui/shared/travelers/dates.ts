@@ -1,3 +1,5 @@
+import { addMonths } from "../reports/dates";
+
 /** The local calendar date as YYYY-MM-DD. */
 export function todayIso(date: Date = new Date()): string {
   const pad = (n: number) => String(n).padStart(2, "0");
@@ -13,17 +15,6 @@ export function ageOn(birthDate: string, on: string = todayIso()): number {
   const [by, bm, bd] = parts(birthDate);
   const [oy, om, od] = parts(on);
   return oy - by - (om < bm || (om === bm && od < bd) ? 1 : 0);
-}
-
-/** The date `months` calendar months later; a day past the end of the month becomes its last day. */
-export function addMonths(date: string, months: number): string {
-  const [y, m, d] = parts(date);
-  const index = y * 12 + (m - 1) + months;
-  const year = Math.floor(index / 12);
-  const month = (index % 12) + 1;
-  const last = new Date(Date.UTC(year, month, 0)).getUTCDate();
-  const pad = (n: number, width: number) => String(n).padStart(width, "0");
-  return `${pad(year, 4)}-${pad(month, 2)}-${pad(Math.min(d, last), 2)}`;
 }
 
 export type PassportExpiryState = "expired" | "soon" | "valid";

@@ -1,5 +1,5 @@
 import type { VectorFunctions, VectorSchemas } from "../vectors";
-import { ageOn, addMonths, passportExpiryState } from "./dates";
+import { ageOn, passportExpiryState } from "./dates";
 import { mrzLines, toMrzLatin } from "./mrz";
 import { normalizeArabicName } from "./names";
 import { MergeTravelerInput, TravelerQuery, travelerInputOn, updateTravelerInputOn } from "./schemas";
@@ -7,7 +7,6 @@ import { MergeTravelerInput, TravelerQuery, travelerInputOn, updateTravelerInput
 // Entry points of this module that the shared test vectors call.
 export const functions: VectorFunctions = {
   ageOn,
-  addMonths,
   passportExpiryState,
   normalizeArabicName,
   toMrzLatin,

@@ -1,5 +1,7 @@
 #include "domain/travelers/dates.hpp"
 
+#include "domain/reports/dates.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -20,11 +22,6 @@ int number(std::string_view text, std::size_t from, std::size_t length) {
 }
 
 Parts parts(std::string_view date) { return {number(date, 0, 4), number(date, 5, 2), number(date, 8, 2)}; }
-
-int days_in_month(int year, int month) {
-  if (month == 2) return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28;
-  return (month == 4 || month == 6 || month == 9 || month == 11) ? 30 : 31;
-}
 
 std::string format(int year, int month, int day) {
   char text[16];
@@ -48,17 +45,9 @@ int age_on(std::string_view birth_date, std::string_view on) {
   return day.year - birth.year - (before_birthday ? 1 : 0);
 }
 
-std::string add_months(std::string_view date, int months) {
-  const auto start = parts(date);
-  const int index = start.year * 12 + (start.month - 1) + months;
-  const int year = index / 12;  // dates here are never before year 0
-  const int month = index % 12 + 1;
-  return format(year, month, std::min(start.day, days_in_month(year, month)));
-}
-
 std::string passport_expiry_state(std::string_view expiry, std::string_view today) {
   if (expiry < today) return "expired";
-  return expiry < add_months(today, 6) ? "soon" : "valid";
+  return expiry < reports::add_months(today, 6) ? "soon" : "valid";
 }
 
 }  // namespace tarvo::domain::travelers

@@ -11,9 +11,6 @@ std::string today_iso();
 // Completed years on `on`.
 int age_on(std::string_view birth_date, std::string_view on);
 
-// `months` calendar months later; a day past the end of the month becomes its last day.
-std::string add_months(std::string_view date, int months);
-
 // "expired" before today, "soon" before today plus six calendar months, else "valid".
 std::string passport_expiry_state(std::string_view expiry, std::string_view today);
 

@@ -18,9 +18,6 @@ void register_travelers_vectors(Registry& registry) {
   registry.functions["ageOn"] = [](const Json& args) {
     return Json(travelers::age_on(args.at(0).get<std::string>(), today_or(args, 1)));
   };
-  registry.functions["addMonths"] = [](const Json& args) {
-    return Json(travelers::add_months(args.at(0).get<std::string>(), args.at(1).get<int>()));
-  };
   registry.functions["passportExpiryState"] = [](const Json& args) {
     return Json(travelers::passport_expiry_state(args.at(0).get<std::string>(), today_or(args, 1)));
   };
