@@ -23,5 +23,13 @@ export function createQueryClient(): QueryClient {
   });
 }
 
+/** A sync pull that brought changes makes every screen on display re-read; returns the unsubscriber. */
+export function invalidateAllOnRemoteChanges(
+  client: QueryClient,
+  subscribe: (listener: () => void) => () => void,
+): () => void {
+  return subscribe(() => void client.invalidateQueries());
+}
+
 /** The one read cache of the window. */
 export const queryClient = createQueryClient();

@@ -4,7 +4,7 @@ import { ApiError, NetworkError } from "../core/api";
 import { setSession } from "../core/session";
 import { INITIAL_SYNC_STATUS } from "../core/sync/status";
 import { isNavActive } from "./nav";
-import { shouldRetryRead } from "./queryClient";
+import { createQueryClient, invalidateAllOnRemoteChanges, shouldRetryRead } from "./queryClient";
 import { syncBarText } from "./SyncBar";
 import { installTheme, setTheme, THEME_KEY } from "./theme";
 import { getToasts, notify } from "./toasts";
@@ -105,6 +105,23 @@ describe("read retries", () => {
   ])("%s after %i failures → %s", (error, failures, retry) =>
     expect(shouldRetryRead(failures, error)).toBe(retry),
   );
+});
+
+describe("remote changes", () => {
+  it("mark every cached read stale", () => {
+    const client = createQueryClient();
+    client.setQueryData(["travelers", "list"], []);
+    client.setQueryData(["users"], []);
+    let listener = () => {};
+    invalidateAllOnRemoteChanges(client, (next) => {
+      listener = next;
+      return () => {};
+    });
+    expect(client.getQueryState(["users"])?.isInvalidated).toBe(false);
+    listener();
+    expect(client.getQueryState(["users"])?.isInvalidated).toBe(true);
+    expect(client.getQueryState(["travelers", "list"])?.isInvalidated).toBe(true);
+  });
 });
 
 describe("toasts", () => {

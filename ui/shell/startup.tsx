@@ -6,7 +6,7 @@ import { onRemoteChanges } from "../core/sync";
 import { installDigitNormalization } from "../kit";
 import { App, createAppRouter } from "./App";
 import { registerFlagFontIfNeeded } from "./flagFont";
-import { queryClient } from "./queryClient";
+import { invalidateAllOnRemoteChanges, queryClient } from "./queryClient";
 import { installTheme } from "./theme";
 
 /** The start-up sequence of the window, in its order. */
@@ -16,8 +16,7 @@ export async function startApp(root: HTMLElement): Promise<void> {
   installDigitNormalization();
   await loadApiSettings();
   await restoreSession();
-  // A pull that brought changes makes every screen on display re-read.
-  onRemoteChanges(() => void queryClient.invalidateQueries());
+  invalidateAllOnRemoteChanges(queryClient, onRemoteChanges);
   createRoot(root).render(
     <StrictMode>
       <App client={queryClient} router={createAppRouter()} />
