@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 
+#include "main/json_text.hpp"
 #include "main/sql_commands.hpp"
 
 namespace tarvo {
@@ -19,13 +20,20 @@ std::optional<Error> check_arg(std::string_view command, const json& args, const
   return std::nullopt;
 }
 
-std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+const std::string kNull = "null";
+
+std::string error_answer(std::string_view text) {
+  std::string answer = "{\"error\":";
+  append_json_string(answer, text);
+  return answer + '}';
+}
 
 }  // namespace
 
-Result<json> Commands::invoke(std::string_view command, const json& args) {
-  if (!args.is_object())
+Result<std::string> Commands::invoke(std::string_view command, const json& args) {
+  if (!args.is_object()) {
     return fail("invalid args for command `" + std::string(command) + "`: expected an object");
+  }
   if (command == "db_select" || command == "db_execute") return invoke_sql(command, args);
   if (command == "secret_get" || command == "secret_set" || command == "secret_delete") {
     return invoke_secret(command, args);
@@ -33,45 +41,50 @@ Result<json> Commands::invoke(std::string_view command, const json& args) {
   return fail("command " + std::string(command) + " not found");
 }
 
-Result<json> Commands::invoke_sql(std::string_view command, const json& args) {
+Result<std::string> Commands::invoke_sql(std::string_view command, const json& args) {
   for (auto error : {check_arg(command, args, "sql", json::value_t::string, "a string"),
                      check_arg(command, args, "params", json::value_t::array, "an array")}) {
     if (error) return *error;
   }
   if (!db_) return fail("the local database is not ready yet");
   const auto& sql = args["sql"].get_ref<const std::string&>();
-  return command == "db_select" ? db_select(*db_, sql, args["params"])
-                                : db_execute(*db_, sql, args["params"]);
+  if (command == "db_select") return db_select(*db_, sql, args["params"]);
+  auto changed = db_execute(*db_, sql, args["params"]);
+  if (!changed.ok()) return fail(changed.error());
+  return "{\"rowsAffected\":" + std::to_string(changed.value()) + '}';
 }
 
-Result<json> Commands::invoke_secret(std::string_view command, const json& args) {
+Result<std::string> Commands::invoke_secret(std::string_view command, const json& args) {
   if (auto error = check_arg(command, args, "key", json::value_t::string, "a string")) return *error;
   const auto& key = args["key"].get_ref<const std::string&>();
   if (command == "secret_get") {
     auto found = secrets_.get(key);
     if (!found.ok()) return fail(found.error());
-    return found.value() ? json(*found.value()) : json(nullptr);
+    if (!found.value()) return kNull;
+    std::string value;
+    append_json_string(value, *found.value());
+    return value;
   }
   if (command == "secret_set") {
     if (auto error = check_arg(command, args, "value", json::value_t::string, "a string")) return *error;
     auto saved = secrets_.set(key, args["value"].get_ref<const std::string&>());
-    return saved.ok() ? Result<json>(nullptr) : fail(saved.error());
+    return saved.ok() ? Result<std::string>(kNull) : fail(saved.error());
   }
   auto removed = secrets_.remove(key);
-  return removed.ok() ? Result<json>(nullptr) : fail(removed.error());
+  return removed.ok() ? Result<std::string>(kNull) : fail(removed.error());
 }
 
 std::string Commands::answer(std::string_view request) {
   const json message = json::parse(request, nullptr, false);
   if (!message.is_object() || !message.contains("command") || !message["command"].is_string()) {
-    return dump({{"error", "malformed bridge message: expected {command, args}"}});
+    return error_answer("malformed bridge message: expected {command, args}");
   }
   const json args = message.value("args", json::object());
   try {
     auto result = invoke(message["command"].get_ref<const std::string&>(), args);
-    return result.ok() ? dump({{"ok", result.value()}}) : dump({{"error", result.error()}});
+    return result.ok() ? "{\"ok\":" + result.value() + '}' : error_answer(result.error());
   } catch (const std::exception& failure) {
-    return dump({{"error", failure.what()}});
+    return error_answer(failure.what());
   }
 }
 

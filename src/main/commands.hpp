@@ -18,15 +18,16 @@ class Commands {
 
   void register_db(std::unique_ptr<DbState> db) { db_ = std::move(db); }
 
-  Result<nlohmann::json> invoke(std::string_view command, const nlohmann::json& args);
+  // The command's answer as JSON text.
+  Result<std::string> invoke(std::string_view command, const nlohmann::json& args);
 
   // One bridge message: {"command": name, "args": {...}} in, {"ok": value} or {"error": text} out.
   // Text that is not valid UTF-8 (a TEXT column, a column name) is answered with U+FFFD in its place.
   std::string answer(std::string_view request);
 
  private:
-  Result<nlohmann::json> invoke_sql(std::string_view command, const nlohmann::json& args);
-  Result<nlohmann::json> invoke_secret(std::string_view command, const nlohmann::json& args);
+  Result<std::string> invoke_sql(std::string_view command, const nlohmann::json& args);
+  Result<std::string> invoke_secret(std::string_view command, const nlohmann::json& args);
 
   CredentialStore& secrets_;
   std::unique_ptr<DbState> db_;

@@ -1,9 +1,13 @@
 #include "main/sql_commands.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "main/json_text.hpp"
 
 namespace tarvo {
 using nlohmann::json;
@@ -63,50 +67,87 @@ Result<Done> bind_params(sqlite3* db, sqlite3_stmt* statement, const json& param
   return Done{};
 }
 
-json column_value(sqlite3_stmt* statement, int column) {
+void append_column(std::string& out, sqlite3_stmt* statement, int column) {
   switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
-      return static_cast<std::int64_t>(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT: {
-      const double number = sqlite3_column_double(statement, column);
-      return std::isfinite(number) ? json(number) : json(nullptr);
-    }
+      append_json_integer(out, sqlite3_column_int64(statement, column));
+      return;
+    case SQLITE_FLOAT:
+      append_json_real(out, sqlite3_column_double(statement, column));
+      return;
     case SQLITE_TEXT: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-      return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+      append_json_string(out, {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))});
+      return;
     }
     case SQLITE_BLOB: {
       const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
       const int size = sqlite3_column_bytes(statement, column);
-      json array = json::array();
-      for (int i = 0; i < size; ++i) array.push_back(bytes[i]);
-      return array;
+      out += '[';
+      for (int i = 0; i < size; ++i) {
+        if (i > 0) out += ',';
+        append_json_integer(out, bytes[i]);
+      }
+      out += ']';
+      return;
     }
     default:
-      return nullptr;
+      out += "null";
   }
 }
 
-// Members sort by byte-wise name (the object's std::map order); of two equal names the later column wins.
-json row_object(sqlite3_stmt* statement) {
-  json row = json::object();
-  const int columns = sqlite3_column_count(statement);
-  for (int i = 0; i < columns; ++i) row[sqlite3_column_name(statement, i)] = column_value(statement, i);
-  return row;
+// Which columns a row object shows, in member order: names sorted byte-wise and, of equal names, the later
+// column. Each comes with its member name already written as `"name":`.
+struct RowLayout {
+  std::vector<int> columns;
+  std::vector<std::string> keys;
+};
+
+RowLayout row_layout(sqlite3_stmt* statement) {
+  const int count = sqlite3_column_count(statement);
+  std::vector<std::pair<std::string_view, int>> named;
+  for (int i = 0; i < count; ++i) {
+    const char* name = sqlite3_column_name(statement, i);
+    named.emplace_back(name ? name : "", i);
+  }
+  std::stable_sort(named.begin(), named.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  RowLayout layout;
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    if (i + 1 < named.size() && named[i + 1].first == named[i].first) continue;
+    std::string key;
+    append_json_string(key, named[i].first);
+    layout.keys.push_back(key + ':');
+    layout.columns.push_back(named[i].second);
+  }
+  return layout;
 }
 
-Result<json> select_rows(sqlite3* db, const std::string& sql, const json& params) {
+void append_row(std::string& out, sqlite3_stmt* statement, const RowLayout& layout) {
+  out += '{';
+  for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+    if (i > 0) out += ',';
+    out += layout.keys[i];
+    append_column(out, statement, layout.columns[i]);
+  }
+  out += '}';
+}
+
+// The rows are written as JSON text while stepping: large reads never exist as objects in between.
+Result<std::string> select_rows(sqlite3* db, const std::string& sql, const json& params) {
   auto statement = prepare_first(db, sql);
   if (!statement.ok()) return fail(statement.error());
   sqlite3_stmt* stmt = statement.value().get();
   if (auto bound = bind_params(db, stmt, params); !bound.ok()) return fail(bound.error());
-  json rows = json::array();
-  if (!stmt) return rows;
-  for (;;) {
+  std::string rows = "[";
+  if (!stmt) return rows + ']';
+  const RowLayout layout = row_layout(stmt);
+  for (bool first = true;; first = false) {
     const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) return rows;
+    if (rc == SQLITE_DONE) return rows + ']';
     if (rc != SQLITE_ROW) return engine_error(db);
-    rows.push_back(row_object(stmt));
+    if (!first) rows += ',';
+    append_row(rows, stmt, layout);
   }
 }
 
@@ -144,16 +185,14 @@ Result<std::int64_t> execute_batch(sqlite3* db, const std::string& sql) {
 
 }  // namespace
 
-Result<json> db_select(DbState& db, const std::string& sql, const json& params) {
-  return db.use<json>([&](sqlite3* connection) { return select_rows(connection, sql, params); });
+Result<std::string> db_select(DbState& db, const std::string& sql, const json& params) {
+  return db.use<std::string>([&](sqlite3* connection) { return select_rows(connection, sql, params); });
 }
 
-Result<json> db_execute(DbState& db, const std::string& sql, const json& params) {
-  auto changed = db.use<std::int64_t>([&](sqlite3* connection) {
+Result<std::int64_t> db_execute(DbState& db, const std::string& sql, const json& params) {
+  return db.use<std::int64_t>([&](sqlite3* connection) {
     return params.empty() ? execute_batch(connection, sql) : execute_one(connection, sql, params);
   });
-  if (!changed.ok()) return fail(changed.error());
-  return json{{"rowsAffected", changed.value()}};
 }
 
 }  // namespace tarvo

@@ -51,7 +51,7 @@ class LocalDbTest : public ::testing::Test {
   }
   static std::string select_text(DbState& db, const std::string& sql) {
     auto rows = db_select(db, sql, nlohmann::json::array());
-    return rows.ok() ? rows.value().dump() : "error: " + rows.error();
+    return rows.ok() ? rows.value() : "error: " + rows.error();
   }
 
   testing::TempDir temp_;
@@ -254,7 +254,7 @@ TEST(OpenAndKey, JsonFunctionsAreAvailable) {
   DbState db(open_and_key(temp.path() / "x.db", std::string(64, 'a')));
   auto rows = db_select(db, "SELECT json_set(json_object('a', 1), '$.b', 2) AS j", nlohmann::json::array());
   ASSERT_TRUE(rows.ok()) << rows.error();
-  EXPECT_EQ(rows.value()[0]["j"], R"({"a":1,"b":2})");
+  EXPECT_EQ(rows.value(), R"([{"j":"{\"a\":1,\"b\":2}"}])");
 }
 
 }  // namespace

@@ -16,11 +16,12 @@ class SqlCommandsTest : public ::testing::Test {
   // The rows as compact JSON text (member order visible), or "error: " and the error text.
   std::string select(const std::string& sql, const std::string& params = "[]") {
     auto rows = db_select(db_, sql, json::parse(params));
-    return rows.ok() ? rows.value().dump() : "error: " + rows.error();
+    return rows.ok() ? rows.value() : "error: " + rows.error();
   }
   std::string execute(const std::string& sql, const std::string& params = "[]") {
-    auto result = db_execute(db_, sql, json::parse(params));
-    return result.ok() ? result.value().dump() : "error: " + result.error();
+    auto changed = db_execute(db_, sql, json::parse(params));
+    return changed.ok() ? R"({"rowsAffected":)" + std::to_string(changed.value()) + "}"
+                        : "error: " + changed.error();
   }
 
   testing::TempDir temp_;
@@ -66,8 +67,8 @@ TEST_F(SqlCommandsTest, ParamsFollowTheBindingTable) {
       {"-0", R"([{"t":"integer","v":0}])"},
       {"9223372036854775807", R"([{"t":"integer","v":9223372036854775807}])"},
       {"-9223372036854775808", R"([{"t":"integer","v":-9223372036854775808}])"},
-      {"9223372036854775808", R"([{"t":"real","v":9.223372036854776e+18}])"},
-      {"-9223372036854775809", R"([{"t":"real","v":-9.223372036854776e+18}])"},
+      {"9223372036854775808", R"([{"t":"real","v":9223372036854775808.0}])"},
+      {"-9223372036854775809", R"([{"t":"real","v":-9223372036854775808.0}])"},
       {"1.0", R"([{"t":"real","v":1.0}])"},
       {"1e2", R"([{"t":"real","v":100.0}])"},
       {"2.5", R"([{"t":"real","v":2.5}])"},
