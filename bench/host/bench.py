@@ -32,6 +32,27 @@ const done = arguments[arguments.length - 1];
 })().then(done, (e) => done(String(e)));
 """ % BRIDGE_CALLS
 
+# A list screen's worth of rows: 5,000 rows of ten columns, read whole through the bridge five times.
+LARGE_READ = """
+const done = arguments[arguments.length - 1];
+(async () => {
+  const invoke = window.__TARVO__.invoke;
+  await invoke("db_execute", { sql: "DROP TABLE IF EXISTS bench_rows; CREATE TABLE bench_rows AS "
+    + "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+    + "SELECT hex(randomblob(16)) AS id, 'traveller ' || i AS name, i AS a, i * 1.5 AS b, '2026-01-01' AS c, "
+    + "'passport' AS d, i % 7 AS e, 'text' AS f, i / 3.0 AS g, NULL AS h FROM n", params: [] });
+  const times = [];
+  for (let i = 0; i < 5; i++) {
+    const start = performance.now();
+    const rows = await invoke("db_select", { sql: "SELECT * FROM bench_rows", params: [] });
+    if (rows.length !== 5000) throw new Error("expected 5000 rows");
+    times.push(performance.now() - start);
+  }
+  await invoke("db_execute", { sql: "DROP TABLE bench_rows", params: [] });
+  return times;
+})().then(done, (e) => done(String(e)));
+"""
+
 FIRST_PAINT = """
 const paint = performance.getEntriesByType("paint");
 const first = paint.find((p) => p.name === "first-paint") || paint.find((p) => p.name === "first-contentful-paint");
@@ -103,12 +124,14 @@ def inside():
         time.sleep(2)  # let the page settle before measuring memory
         rss, pss = memory_kb(harness.process_tree(harness.find_host_pid(driver, binary)))
         batches = session.execute_async(ROUND_TRIPS)
+        large_reads = session.execute_async(LARGE_READ)
         session.close()
     finally:
         driver.close()
 
     print(f"bridge round trip, median of {BRIDGE_CALLS} db_select calls: {statistics.median(batches):.3f} ms "
           "(target 0.4 ms)")
+    print(f"db_select of 5,000 rows of ten columns through the bridge, median: {statistics.median(large_reads):.0f} ms")
     print(f"start to first paint, median of {STARTS} starts: {statistics.median(paints):.0f} ms (target 700 ms)")
     print(f"start-up CPU time of the host and web-view processes, median: {statistics.median(cpu):.0f} ms")
     print(f"memory of the host and web-view processes, RSS: {rss / 1024:.0f} MB")
