@@ -6,6 +6,7 @@ import { INITIAL_SYNC_STATUS } from "../core/sync/status";
 import { isNavActive } from "./nav";
 import { createQueryClient, invalidateAllOnRemoteChanges, shouldRetryRead } from "./queryClient";
 import { syncBarText } from "./SyncBar";
+import { buildTodayRates } from "./todayRates";
 import { installTheme, setTheme, THEME_KEY } from "./theme";
 import { getToasts, notify } from "./toasts";
 import { renderRoutes, signedInAs } from "./testing";
@@ -191,5 +192,26 @@ describe("sync bar", () => {
   it("shows the time of the last sync with Latin digits", () => {
     const at = new Date(2024, 5, 1, 9, 5).toISOString();
     expect(syncBarText(status({ lastSyncAt: at }), true)).toMatch(/^متزامن · آخر مزامنة .*09:05/);
+  });
+});
+
+describe("today's rates", () => {
+  it("start from the dollar and keep only known, non-zero rates", () => {
+    const table = buildTodayRates(
+      [
+        { currency: "SYP", rateToBase: 13000, date: "2024-06-01" },
+        { currency: "EUR", rateToBase: null, date: null },
+        { currency: "TRY", rateToBase: 0, date: "2024-06-01" },
+      ],
+      "2024-06-10",
+    );
+    expect(table).toEqual({
+      base: "USD",
+      date: "2024-06-10",
+      rates: new Map([
+        ["USD", 1],
+        ["SYP", 13000],
+      ]),
+    });
   });
 });

@@ -1,5 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
-import { createContext, useContext, type ReactNode } from "react";
+import { createContext, useContext, useMemo, type ReactNode } from "react";
 import { apiJson } from "../core/api";
 import { todayDate } from "../kit";
 import { useCan } from "./permissions";
@@ -31,14 +31,15 @@ export function useTodayRates(): TodayRates | null {
   const can = useCan();
   const today = todayDate();
   const allowed = can("finance.view");
-  const query = useQuery({
+  const { data } = useQuery({
     queryKey: ["finance", "rates", today],
     queryFn: () => apiJson<EffectiveRate[]>(`/exchange-rates?date=${today}`),
     enabled: allowed,
     staleTime: 60_000,
-    select: (rows) => buildTodayRates(rows, today),
   });
-  return allowed ? (query.data ?? null) : null;
+  // Built once per answer, so screens below re-render only when the rates change.
+  const table = useMemo(() => (data ? buildTodayRates(data, today) : null), [data, today]);
+  return allowed ? table : null;
 }
 
 const TodayRatesContext = createContext<TodayRates | null>(null);

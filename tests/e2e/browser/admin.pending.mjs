@@ -4,7 +4,7 @@ import { BASE_URL, MANAGER, launchBrowser, newPage, screenshot, signIn } from ".
 
 const NAV = "القائمة الرئيسية";
 const CLERK = { name: "سلمى الاستقبال", phone: "0933111222", password: "clerk-pass-1", newPassword: "clerk-pass-2" };
-const ACCOUNTANT = { name: "رامي المحاسب", phone: "0933111333", password: "accountant-1" };
+const ACCOUNTANT = { name: "رامي المحاسب", phone: "0933111333", password: "accountant-1", newPassword: "accountant-2" };
 
 async function navItems(page) {
   const nav = page.getByRole("navigation", { name: NAV });
@@ -29,13 +29,24 @@ async function addStaff(page, { name, phone, password }, roleName) {
   await page.getByRole("cell", { name }).waitFor();
 }
 
-/** Signs in; a first sign-in that must choose its own password does so. */
-async function signInStaff(page, person) {
+/** First sign-in of staff added by the manager: they must choose their own password before the shell opens. */
+async function firstSignIn(page, person, { tryWrongPassword = false } = {}) {
   await signIn(page, person.phone, person.password);
-  const forced = page.getByRole("heading", { name: "اختر كلمة سر جديدة" });
-  const nav = page.getByRole("navigation", { name: NAV });
-  await Promise.race([forced.waitFor(), nav.waitFor()]);
-  return forced.isVisible();
+  await page.getByRole("heading", { name: "اختر كلمة سر جديدة" }).waitFor();
+  assert.equal(await page.getByRole("navigation", { name: NAV }).count(), 0);
+  const change = async (current) => {
+    await page.getByLabel("كلمة السر الحالية").fill(current);
+    await page.getByLabel("كلمة السر الجديدة", { exact: true }).fill(person.newPassword);
+    await page.getByLabel("تأكيد كلمة السر الجديدة").fill(person.newPassword);
+    await page.getByRole("button", { name: "حفظ كلمة السر" }).click();
+  };
+  if (tryWrongPassword) {
+    await change("not-my-password");
+    const message = page.locator("#cp-current-err");
+    await message.waitFor();
+    assert.ok(((await message.textContent()) ?? "").length > 0);
+  }
+  await change(person.password);
 }
 
 describe("administration", () => {
@@ -76,19 +87,14 @@ describe("administration", () => {
     await manager.getByRole("row", { name: /موظف استقبال/ }).getByText("23 صلاحية").waitFor();
   });
 
-  it("shows each role its own navigation", async () => {
+  it("makes new staff choose a password, then shows each role its own navigation", async () => {
     const clerk = await newPage(browser);
-    if (await signInStaff(clerk, CLERK)) {
-      await clerk.getByLabel("كلمة السر الحالية").fill(CLERK.password);
-      await clerk.getByLabel("كلمة السر الجديدة").fill(CLERK.newPassword);
-      await clerk.getByLabel("تأكيد كلمة السر الجديدة").fill(CLERK.newPassword);
-      await clerk.getByRole("button", { name: "حفظ كلمة السر" }).click();
-    }
+    await firstSignIn(clerk, CLERK, { tryWrongPassword: true });
     assert.deepEqual(await navItems(clerk), ["لوحة التحكم", "المسافرون", "الحجوزات", "الموردون", "المالية"]);
     await clerk.context().close();
 
     const accountant = await newPage(browser);
-    await signInStaff(accountant, ACCOUNTANT);
+    await firstSignIn(accountant, ACCOUNTANT);
     assert.deepEqual(await navItems(accountant), [
       "لوحة التحكم",
       "المسافرون",
@@ -129,7 +135,8 @@ describe("administration", () => {
     await manager.getByText(`الاسم: ${CLERK.name}`).waitFor();
     await manager.getByText("الدور: موظف استقبال").first().waitFor();
     await manager.getByText(/^الصلاحيات: \d+ عنصر ← \d+ عنصر$/).first().waitFor();
-    await manager.getByText("تذييل الإيصالات: شكراً لزيارتكم").waitFor();
+    await manager.getByText(/^تذييل الإيصالات: (— ← )?شكراً لزيارتكم$/).waitFor();
+    await manager.getByText("ملغى: لا ← نعم").waitFor();
     await manager.getByRole("combobox", { name: "النوع" }).selectOption({ label: "جهاز" });
     await manager.getByRole("cell", { name: /جهاز/ }).first().waitFor();
     assert.equal(await manager.getByText(`الاسم: ${CLERK.name}`).count(), 0);
