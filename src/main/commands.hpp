@@ -11,7 +11,8 @@
 
 namespace tarvo {
 
-// The five commands the page may call. SQL commands wait for the database state, which start-up registers.
+// The five commands the page may call. SQL commands use the database state that start-up registers before
+// the page can call.
 class Commands {
  public:
   explicit Commands(CredentialStore& secrets) : secrets_(secrets) {}
