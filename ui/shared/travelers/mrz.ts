@@ -51,6 +51,13 @@ export function toMrzLatin(name: string): string {
     .replace(/\s+/g, "<");
 }
 
+/** A record's code or number in the strip's alphabet: Latin letters upper-cased, digits, "<" for anything else. */
+function mrzText(text: string): string {
+  return [...text]
+    .map((char) => (/^[A-Z0-9]$/.test(char) ? char : /^[a-z]$/.test(char) ? char.toUpperCase() : "<"))
+    .join("");
+}
+
 function pad(text: string, length: number): string {
   return text.padEnd(length, "<").slice(0, length);
 }
@@ -85,13 +92,13 @@ export function mrzLines(record: MrzSource): [string, string] {
   const names = toMrzLatin(record.fullName).split("<");
   const surname = names.length >= 2 ? names[names.length - 1] : names[0];
   const givenNames = names.length >= 2 ? names.slice(0, -1).join("<") : "";
-  const nationality = pad(record.nationality, 3);
+  const nationality = pad(mrzText(record.nationality), 3);
   const line1 = pad(`P<${nationality}${surname}<<${givenNames}`, 44);
 
-  const number = record.passportNo;
+  const number = mrzText(record.passportNo);
   const long = number.length > 9;
   const documentField = long ? `${number.slice(0, 9)}<` : pad(number, 9) + mrzCheckDigit(pad(number, 9));
-  const optional = long ? number.slice(9) + mrzCheckDigit(number) : (record.nationalId ?? "");
+  const optional = long ? number.slice(9) + mrzCheckDigit(number) : mrzText(record.nationalId ?? "");
   const optionalField = pad(optional, 14);
   const optionalCheck = optional ? mrzCheckDigit(optionalField) : "<";
   const birth = mrzDate(record.birthDate);

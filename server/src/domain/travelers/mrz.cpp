@@ -22,6 +22,23 @@ const std::map<char32_t, std::string_view>& latin() {
   return table;
 }
 
+// A record's code or number in the strip's alphabet: Latin letters upper-cased, digits, "<" for anything
+// else.
+std::string mrz_text(std::string_view input) {
+  std::string out;
+  for (std::size_t pos = 0; pos < input.size();) {
+    const char32_t c = text::next_code_point(input, pos);
+    if ((c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9')) {
+      out += static_cast<char>(c);
+    } else if (c >= U'a' && c <= U'z') {
+      out += static_cast<char>(c - U'a' + U'A');
+    } else {
+      out += '<';
+    }
+  }
+  return out;
+}
+
 std::string pad(std::string_view text, std::size_t length) {
   std::string out(text.substr(0, length));
   out.resize(length, '<');
@@ -81,15 +98,15 @@ std::array<std::string, 2> mrz_lines(const MrzSource& record) {
   const std::string surname = names.back();
   std::string given;
   for (std::size_t i = 0; i + 1 < names.size(); ++i) given += (i > 0 ? "<" : "") + names[i];
-  const std::string nationality = pad(record.nationality, 3);
+  const std::string nationality = pad(mrz_text(record.nationality), 3);
   const std::string line1 = pad("P<" + nationality + surname + "<<" + given, 44);
 
-  const std::string& number = record.passport_no;
+  const std::string number = mrz_text(record.passport_no);
   const bool long_number = number.size() > 9;
   const std::string document_field =
       long_number ? number.substr(0, 9) + "<" : pad(number, 9) + mrz_check_digit(pad(number, 9));
   const std::string optional =
-      long_number ? number.substr(9) + mrz_check_digit(number) : record.national_id.value_or("");
+      long_number ? number.substr(9) + mrz_check_digit(number) : mrz_text(record.national_id.value_or(""));
   const std::string optional_field = pad(optional, 14);
   const char optional_check = optional.empty() ? '<' : mrz_check_digit(optional_field);
   const std::string birth = mrz_date(record.birth_date);
