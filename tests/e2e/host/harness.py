@@ -3,11 +3,9 @@ gnome-keyring. Shared by the smoke test and the host benchmarks."""
 
 import json
 import os
-import shutil
 import socket
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.error
 import urllib.request
@@ -166,11 +164,3 @@ def find_host_pid(driver, binary):
         except OSError:
             pass
     raise RuntimeError("host process not found")
-
-
-def temp_data_home():
-    return tempfile.mkdtemp(prefix="tarvo-e2e-")
-
-
-def remove(path):
-    shutil.rmtree(path, ignore_errors=True)
