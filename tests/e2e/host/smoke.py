@@ -5,6 +5,7 @@ import os
 import subprocess
 import sys
 import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -87,7 +88,9 @@ def inside():
             "a.textContent = 'open'; a.style = 'position:fixed;top:0;left:0;z-index:9999;padding:8px;background:#fff';"
             "document.body.append(a); return a;")
         session.call("POST", f"/element/{next(iter(link.values()))}/click", {})
-        handles = session.call("GET", "/window/handles")
+        deadline = time.time() + 20
+        while len(handles := session.call("GET", "/window/handles")) < 2 and time.time() < deadline:
+            time.sleep(0.1)
         check(len(handles) == 2, f"a link to a new window opens one: {handles}")
         main_handle = session.call("GET", "/window")
         session.call("POST", "/window", {"handle": next(h for h in handles if h != main_handle)})
