@@ -1,12 +1,10 @@
 #include "domain/audit/audit.hpp"
-#include "domain/vectors/registry.hpp"
+#include "domain/validation/vector_schemas.hpp"
 
 namespace tarvo::domain::vectors {
 
 void register_audit_vectors(Registry& registry) {
-  registry.schemas["AuditQuery"] = [](const Json& input, const std::string&) {
-    return audit::validate_audit_query(input).summary();
-  };
+  add_schemas(registry, {{"AuditQuery", audit::validate_audit_query}});
 }
 
 }  // namespace tarvo::domain::vectors

@@ -1,6 +1,6 @@
 #include "domain/auth/permissions.hpp"
 #include "domain/auth/schemas.hpp"
-#include "domain/vectors/registry.hpp"
+#include "domain/validation/vector_schemas.hpp"
 
 namespace tarvo::domain::vectors {
 
@@ -27,23 +27,17 @@ void register_auth_vectors(Registry& registry) {
     return groups;
   };
 
-  using Validate = validation::Result (*)(const Json&);
-  const std::pair<const char*, Validate> schemas[] = {
-      {"LoginInput", auth::validate_login_input},
-      {"RefreshInput", auth::validate_refresh_input},
-      {"ChangePasswordInput", auth::validate_change_password_input},
-      {"CreateUserInput", auth::validate_create_user_input},
-      {"UpdateUserInput", auth::validate_update_user_input},
-      {"ResetPasswordInput", auth::validate_reset_password_input},
-      {"RoleInput", auth::validate_role_input},
-      {"OfficeSettings", auth::validate_office_settings},
-      {"UpdateOfficeSettingsInput", auth::validate_update_office_settings_input},
-  };
-  for (const auto& [name, validate] : schemas) {
-    registry.schemas[name] = [validate](const Json& input, const std::string&) {
-      return validate(input).summary();
-    };
-  }
+  add_schemas(registry, {
+                            {"LoginInput", auth::validate_login_input},
+                            {"RefreshInput", auth::validate_refresh_input},
+                            {"ChangePasswordInput", auth::validate_change_password_input},
+                            {"CreateUserInput", auth::validate_create_user_input},
+                            {"UpdateUserInput", auth::validate_update_user_input},
+                            {"ResetPasswordInput", auth::validate_reset_password_input},
+                            {"RoleInput", auth::validate_role_input},
+                            {"OfficeSettings", auth::validate_office_settings},
+                            {"UpdateOfficeSettingsInput", auth::validate_update_office_settings_input},
+                        });
 }
 
 }  // namespace tarvo::domain::vectors

@@ -1,6 +1,6 @@
 #include "domain/bookings/bookings.hpp"
 #include "domain/bookings/workflow.hpp"
-#include "domain/vectors/registry.hpp"
+#include "domain/validation/vector_schemas.hpp"
 
 namespace tarvo::domain::vectors {
 
@@ -40,21 +40,15 @@ void register_bookings_vectors(Registry& registry) {
     return Json(bookings::remaining_to_pay(args.at(0).get<double>(), args.at(1).get<double>()));
   };
 
-  using Validate = validation::Result (*)(const Json&);
-  const std::pair<const char*, Validate> schemas[] = {
-      {"BookingInput", bookings::validate_booking_input},
-      {"UpdateBookingInput", bookings::validate_update_booking_input},
-      {"BookingQuery", bookings::validate_booking_query},
-      {"ChangeStatusInput", bookings::validate_change_status_input},
-      {"CancelBookingInput", bookings::validate_cancel_booking_input},
-      {"ServiceTypeInput", bookings::validate_service_type_input},
-      {"UpdateServiceTypeInput", bookings::validate_update_service_type_input},
-  };
-  for (const auto& [name, validate] : schemas) {
-    registry.schemas[name] = [validate](const Json& input, const std::string&) {
-      return validate(input).summary();
-    };
-  }
+  add_schemas(registry, {
+                            {"BookingInput", bookings::validate_booking_input},
+                            {"UpdateBookingInput", bookings::validate_update_booking_input},
+                            {"BookingQuery", bookings::validate_booking_query},
+                            {"ChangeStatusInput", bookings::validate_change_status_input},
+                            {"CancelBookingInput", bookings::validate_cancel_booking_input},
+                            {"ServiceTypeInput", bookings::validate_service_type_input},
+                            {"UpdateServiceTypeInput", bookings::validate_update_service_type_input},
+                        });
 }
 
 }  // namespace tarvo::domain::vectors

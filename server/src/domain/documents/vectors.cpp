@@ -1,5 +1,5 @@
 #include "domain/documents/documents.hpp"
-#include "domain/vectors/registry.hpp"
+#include "domain/validation/vector_schemas.hpp"
 
 namespace tarvo::domain::vectors {
 
@@ -20,20 +20,14 @@ void register_documents_vectors(Registry& registry) {
                                        args.at(2).get<std::string>()));
   };
 
-  using Validate = validation::Result (*)(const Json&);
-  const std::pair<const char*, Validate> schemas[] = {
-      {"DocumentTypeInput", documents::validate_document_type_input},
-      {"UpdateDocumentTypeInput", documents::validate_update_document_type_input},
-      {"DocumentInput", documents::validate_document_input},
-      {"UpdateDocumentInput", documents::validate_update_document_input},
-      {"DocumentsQuery", documents::validate_documents_query},
-      {"ExpiringQuery", documents::validate_expiring_query},
-  };
-  for (const auto& [name, validate] : schemas) {
-    registry.schemas[name] = [validate](const Json& input, const std::string&) {
-      return validate(input).summary();
-    };
-  }
+  add_schemas(registry, {
+                            {"DocumentTypeInput", documents::validate_document_type_input},
+                            {"UpdateDocumentTypeInput", documents::validate_update_document_type_input},
+                            {"DocumentInput", documents::validate_document_input},
+                            {"UpdateDocumentInput", documents::validate_update_document_input},
+                            {"DocumentsQuery", documents::validate_documents_query},
+                            {"ExpiringQuery", documents::validate_expiring_query},
+                        });
 }
 
 }  // namespace tarvo::domain::vectors

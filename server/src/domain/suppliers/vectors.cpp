@@ -1,20 +1,14 @@
 #include "domain/suppliers/suppliers.hpp"
-#include "domain/vectors/registry.hpp"
+#include "domain/validation/vector_schemas.hpp"
 
 namespace tarvo::domain::vectors {
 
 void register_suppliers_vectors(Registry& registry) {
-  using Validate = validation::Result (*)(const Json&);
-  const std::pair<const char*, Validate> schemas[] = {
-      {"SupplierInput", suppliers::validate_supplier_input},
-      {"UpdateSupplierInput", suppliers::validate_update_supplier_input},
-      {"SupplierQuery", suppliers::validate_supplier_query},
-  };
-  for (const auto& [name, validate] : schemas) {
-    registry.schemas[name] = [validate](const Json& input, const std::string&) {
-      return validate(input).summary();
-    };
-  }
+  add_schemas(registry, {
+                            {"SupplierInput", suppliers::validate_supplier_input},
+                            {"UpdateSupplierInput", suppliers::validate_update_supplier_input},
+                            {"SupplierQuery", suppliers::validate_supplier_query},
+                        });
 }
 
 }  // namespace tarvo::domain::vectors

@@ -2,7 +2,7 @@
 #include "domain/travelers/mrz.hpp"
 #include "domain/travelers/names.hpp"
 #include "domain/travelers/schemas.hpp"
-#include "domain/vectors/registry.hpp"
+#include "domain/validation/vector_schemas.hpp"
 
 namespace tarvo::domain::vectors {
 
@@ -43,12 +43,10 @@ void register_travelers_vectors(Registry& registry) {
   registry.schemas["UpdateTravelerInput"] = [](const Json& input, const std::string& today) {
     return travelers::validate_update_traveler_input(input, today).summary();
   };
-  registry.schemas["MergeTravelerInput"] = [](const Json& input, const std::string&) {
-    return travelers::validate_merge_traveler_input(input).summary();
-  };
-  registry.schemas["TravelerQuery"] = [](const Json& input, const std::string&) {
-    return travelers::validate_traveler_query(input).summary();
-  };
+  add_schemas(registry, {
+                            {"MergeTravelerInput", travelers::validate_merge_traveler_input},
+                            {"TravelerQuery", travelers::validate_traveler_query},
+                        });
 }
 
 }  // namespace tarvo::domain::vectors
