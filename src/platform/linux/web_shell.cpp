@@ -84,7 +84,8 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
-  SchemeReply served = shell.handlers.serve(webkit_uri_scheme_request_get_path(request));
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  SchemeReply served = shell.handlers.serve(path ? path : "");
   // The body moves into GLib's buffer without a copy; GLib deletes it when WebKit is done with it.
   auto* body = new std::string(std::move(served.body));
   GBytes* bytes = g_bytes_new_with_free_func(
