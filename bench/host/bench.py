@@ -129,18 +129,26 @@ def inside():
     finally:
         driver.close()
 
-    print(f"bridge round trip, median of {BRIDGE_CALLS} db_select calls: {statistics.median(batches):.3f} ms "
-          "(target 0.4 ms)")
-    print(f"db_select of 5,000 rows of ten columns through the bridge, median: {statistics.median(large_reads):.0f} ms")
-    print(f"start to first paint, median of {STARTS} starts: {statistics.median(paints):.0f} ms (target 700 ms)")
-    print(f"start-up CPU time of the host and web-view processes, median: {statistics.median(cpu):.0f} ms")
-    print(f"memory of the host and web-view processes, RSS: {rss / 1024:.0f} MB")
-    print(f"memory of the host and web-view processes, PSS: {pss / 1024:.0f} MB (target 200 MB)")
-    print(f"stripped host binary: {stripped_size(binary) / 1e6:.1f} MB (target 15 MB)")
+    figures = [
+        f"bridge round trip, median of {BRIDGE_CALLS} db_select calls: {statistics.median(batches):.3f} ms "
+        "(target 0.4 ms)",
+        f"db_select of 5,000 rows of ten columns through the bridge, median: {statistics.median(large_reads):.0f} ms",
+        f"start to first paint, median of {STARTS} starts: {statistics.median(paints):.0f} ms (target 700 ms)",
+        f"start-up CPU time of the host and web-view processes, median: {statistics.median(cpu):.0f} ms",
+        f"memory of the host and web-view processes, RSS: {rss / 1024:.0f} MB",
+        f"memory of the host and web-view processes, PSS: {pss / 1024:.0f} MB (target 200 MB)",
+        f"stripped host binary: {stripped_size(binary) / 1e6:.1f} MB (target 15 MB)",
+    ]
+    # Written to a file: the session's services print to the standard output too.
+    with open(sys.argv[2], "w") as out:
+        out.write("\n".join(figures) + "\n")
     return 0
 
 
 if __name__ == "__main__":
-    if sys.argv[1:] == ["--inside"]:
+    if sys.argv[1:2] == ["--inside"]:
         sys.exit(inside())
-    sys.exit(harness.run_inside_session(os.path.abspath(__file__), "--inside"))
+    with tempfile.NamedTemporaryFile("r", suffix=".txt") as figures:
+        status = harness.run_inside_session(os.path.abspath(__file__), "--inside", figures.name, quiet=True)
+        sys.stdout.write(figures.read())
+    sys.exit(status)

@@ -37,12 +37,14 @@ def xvfb():
         server.wait()
 
 
-def run_inside_session(script, *args):
-    """Re-runs `script` with `args` under Xvfb inside a private D-Bus session with an unlocked keyring."""
+def run_inside_session(script, *args, quiet=False):
+    """Re-runs `script` with `args` under Xvfb inside a private D-Bus session with an unlocked keyring.
+    `quiet` drops the session's standard output (the services it starts print there too)."""
     with xvfb() as display:
         env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1", GDK_BACKEND="x11")
         env.pop("WAYLAND_DISPLAY", None)
-        return subprocess.call([WITH_KEYRING, sys.executable, script, *args], env=env)
+        return subprocess.call([WITH_KEYRING, sys.executable, script, *args], env=env,
+                               stdout=subprocess.DEVNULL if quiet else None)
 
 
 def free_port():
