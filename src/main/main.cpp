@@ -10,7 +10,7 @@
 #include "main/commands.hpp"
 #include "main/identity.hpp"
 #include "main/install_config.hpp"
-#include "platform/linux/secret_service.hpp"
+#include "platform/credential_store.hpp"
 #include "platform/system.hpp"
 #include "platform/web_shell.hpp"
 
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   };
   const fs::path app_dir = app_data_dir().ok() ? app_data_dir().value() : fs::path();
 
-  CredentialStore secrets(kAppIdentifier, make_secret_service_backend());
+  CredentialStore secrets(kAppIdentifier, make_system_secret_backend());
   Commands commands(secrets);
   const EmbeddedAssets assets(embedded_files(), embedded_blob());
   std::optional<std::string> install_config;  // read at the page's first request

@@ -19,6 +19,9 @@ class SecretBackend {
   virtual Result<bool> remove(const std::string& service, const std::string& account) = 0;
 };
 
+// The operating system's secret store (on Linux the freedesktop Secret Service, through libsecret).
+std::unique_ptr<SecretBackend> make_system_secret_backend();
+
 // The credential store as the host uses it: one service, and the size limits of the Windows credential
 // store (which the data may move to) applied whatever the backend.
 class CredentialStore {

@@ -6,7 +6,7 @@
 
 #include "db/local_db.hpp"
 #include "main/identity.hpp"
-#include "platform/linux/secret_service.hpp"
+#include "platform/credential_store.hpp"
 #include "platform/system.hpp"
 #include "tests/test_support.hpp"
 
@@ -22,8 +22,8 @@ LocalDbEnv env_for(const fs::path& dir, CredentialStore& store, std::ostream& di
 }
 
 TEST(Keyring, EntriesRoundTripWithNotFoundSemantics) {
-  CredentialStore store(kAppIdentifier, make_secret_service_backend());
-  CredentialStore other_service("app.tarvo.other", make_secret_service_backend());
+  CredentialStore store(kAppIdentifier, make_system_secret_backend());
+  CredentialStore other_service("app.tarvo.other", make_system_secret_backend());
   const std::string value = std::string("رمز\0with-nul", 16) + "\xF0\x9F\x98\x80";
 
   auto missing = store.get("never-stored");
@@ -45,7 +45,7 @@ TEST(Keyring, EntriesRoundTripWithNotFoundSemantics) {
 
 TEST(Keyring, DatabaseKeyIsKeptInTheKeyringAcrossStarts) {
   testing::TempDir temp;
-  CredentialStore store(kAppIdentifier, make_secret_service_backend());
+  CredentialStore store(kAppIdentifier, make_system_secret_backend());
   ASSERT_TRUE(store.remove(kDbKeyAccount).ok());
   std::ostringstream diagnostics;
   {
@@ -65,7 +65,7 @@ TEST(Keyring, DatabaseKeyIsKeptInTheKeyringAcrossStarts) {
 TEST(NoStore, UnavailableStoreFailsWithItsMessageAndLeavesTheFile) {
   testing::TempDir temp;
   std::ofstream(temp.path() / kDbFileName) << "existing";
-  CredentialStore store(kAppIdentifier, make_secret_service_backend());
+  CredentialStore store(kAppIdentifier, make_system_secret_backend());
   std::ostringstream diagnostics;
   auto opened = open_local_connection(env_for(temp.path(), store, diagnostics));
   ASSERT_FALSE(opened.ok());

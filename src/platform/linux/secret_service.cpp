@@ -1,4 +1,4 @@
-#include "platform/linux/secret_service.hpp"
+#include "platform/credential_store.hpp"
 
 #include <libsecret/secret.h>
 
@@ -84,7 +84,7 @@ class SecretServiceBackend : public SecretBackend {
 
 }  // namespace
 
-std::unique_ptr<SecretBackend> make_secret_service_backend() {
+std::unique_ptr<SecretBackend> make_system_secret_backend() {
   return std::make_unique<SecretServiceBackend>();
 }
 
