@@ -1,5 +1,8 @@
 import "@testing-library/jest-dom/vitest";
-import { cleanup } from "@testing-library/react";
+import { cleanup, configure } from "@testing-library/react";
 import { afterEach } from "vitest";
+
+// Screen tests run against a real SQL engine on a shared two-core machine: allow slow renders.
+configure({ asyncUtilTimeout: 5000 });
 
 afterEach(() => cleanup());
