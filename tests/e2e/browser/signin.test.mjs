@@ -52,6 +52,18 @@ describe("sign-in and the shell", () => {
     await page.context().close();
   });
 
+  it("loads no feature screen and no SQL engine for the login page", async () => {
+    const page = await newPage(browser);
+    const scripts = [];
+    page.on("request", (request) => scripts.push(new URL(request.url()).pathname));
+    await page.goto(BASE_URL + "/login");
+    await page.getByRole("heading", { name: "تسجيل الدخول" }).waitFor();
+    await page.waitForLoadState("networkidle");
+    const lazy = scripts.filter((path) => /sql-wasm|Page-/.test(path));
+    assert.deepEqual(lazy, []);
+    await page.context().close();
+  });
+
   it("turns Arabic-Indic digits typed into the phone field into ASCII", async () => {
     const page = await newPage(browser, { colorScheme: "dark" });
     await page.goto(BASE_URL + "/login");
