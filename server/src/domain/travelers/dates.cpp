@@ -2,7 +2,6 @@
 
 #include "domain/reports/dates.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>

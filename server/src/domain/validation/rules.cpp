@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "domain/validation/text.hpp"
 
@@ -103,13 +102,13 @@ Rule& Rule::transform(Transform change) {
   return *this;
 }
 
-Rule& Rule::min_length(std::size_t units, std::string message) {
-  return check([units](const Json& v) { return text::length(v.get_ref<const std::string&>()) >= units; },
+Rule& Rule::min_length(std::size_t length, std::string message) {
+  return check([length](const Json& v) { return text::length(v.get_ref<const std::string&>()) >= length; },
                std::move(message));
 }
 
-Rule& Rule::max_length(std::size_t units, std::string message) {
-  return check([units](const Json& v) { return text::length(v.get_ref<const std::string&>()) <= units; },
+Rule& Rule::max_length(std::size_t length, std::string message) {
+  return check([length](const Json& v) { return text::length(v.get_ref<const std::string&>()) <= length; },
                std::move(message));
 }
 

@@ -27,8 +27,6 @@ struct Result {
   Json errors_json() const { return Json(errors); }
   // {"ok", "errors"}: the answer a shared rule-set vector expects.
   Json summary() const { return {{"ok", ok()}, {"errors", errors_json()}}; }
-  // Throws std::out_of_range when the field has no message.
-  const std::string& error(const std::string& field) const { return errors.at(field); }
 };
 
 // Absent, null or blank text: what an optional member treats as "not given".
@@ -63,8 +61,8 @@ class Rule {
 
   Rule& check(Check ok, std::string message);
   Rule& transform(Transform change);
-  Rule& min_length(std::size_t units, std::string message);  // code points
-  Rule& max_length(std::size_t units, std::string message);
+  Rule& min_length(std::size_t length, std::string message);  // in code points, as zod counts
+  Rule& max_length(std::size_t length, std::string message);
   Rule& min_items(std::size_t count, std::string message);
   Rule& max_items(std::size_t count, std::string message);
   Rule& one_of(std::vector<std::string> allowed, std::string message);
