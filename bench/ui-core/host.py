@@ -1,7 +1,9 @@
 """Sync figures through the real desktop host's bridge: the bundled workload runs inside the host's page."""
 
 import os
+import shutil
 import sys
+import tempfile
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e", "host"))
@@ -29,9 +31,10 @@ def inside(bundle_path):
 if __name__ == "__main__":
     if sys.argv[1:2] == ["--inside"]:
         sys.exit(inside(sys.argv[2]))
-    data_home = harness.temp_data_home()
+    # A fresh data folder, so the host creates a new database that this run may fill and throw away.
+    data_home = tempfile.mkdtemp(prefix="tarvo-bench-")
     os.environ["XDG_DATA_HOME"] = data_home
     try:
         sys.exit(harness.run_inside_session(os.path.abspath(__file__), "--inside", os.path.abspath(sys.argv[1])))
     finally:
-        harness.remove(data_home)
+        shutil.rmtree(data_home, ignore_errors=True)
