@@ -70,8 +70,8 @@ const travelerShape = {
   notes: optional(text("الملاحظات 1000 حرف كحد أقصى").max(1000, "الملاحظات 1000 حرف كحد أقصى")),
 };
 
-/** The age, issue-date and expiry rules, applied to the dates present and valid. */
-function withDateRules<S extends z.ZodType>(schema: S, today?: string): S {
+/** The age, issue-date and (unless `checkExpiry` is off) expiry rules, applied to the dates present and valid. */
+function withDateRules<S extends z.ZodType>(schema: S, today?: string, checkExpiry = true): S {
   const day = () => today ?? todayIso();
   const date = (value: Record<string, unknown>, field: string) =>
     isIsoDate(value[field]) ? (value[field] as string) : null;
@@ -92,12 +92,18 @@ function withDateRules<S extends z.ZodType>(schema: S, today?: string): S {
   });
   return crossRule(rules, "passportExpiry", PASSPORT_EXPIRED, (value) => {
     const expiry = date(value, "passportExpiry");
-    return expiry !== null && expiry < day();
+    return checkExpiry && expiry !== null && expiry < day();
   });
 }
 
 /** A new traveller; `today` fixes the day the date rules use (default: the current local date). */
 export const travelerInputOn = (today?: string) => withDateRules(object(travelerShape), today);
+/**
+ * The edit form of a stored traveller: all fields, but an expired passport is refused only when
+ * `expiryChanged` (a traveller whose passport has expired can still be edited).
+ */
+export const travelerEditInputOn = (expiryChanged: boolean, today?: string) =>
+  withDateRules(object(travelerShape), today, expiryChanged);
 /** A patch: every field optional, the date rules applied to the fields present. */
 export const updateTravelerInputOn = (today?: string) =>
   withDateRules(object(travelerShape).partial(), today);
