@@ -1,6 +1,17 @@
 import { z } from "zod";
 import defaultTypes from "../data/document-types.json";
-import { boolean, isoDate, object, optional, orNull, queryInt, text, uuid, withDefault } from "../validation";
+import {
+  boolean,
+  isUuid,
+  isoDate,
+  object,
+  optional,
+  orNull,
+  queryInt,
+  text,
+  uuid,
+  withDefault,
+} from "../validation";
 
 export const ALLOWED_MIME = ["image/jpeg", "image/png", "image/webp", "application/pdf"] as const;
 export type DocumentMime = (typeof ALLOWED_MIME)[number];
@@ -141,8 +152,9 @@ export function missingTypes(
   return [...new Set(requiredKeys)].filter((key) => !present(key));
 }
 
-/** The server's storage key of a document file. */
+/** The server's storage key of a document file; only ids may form it, so it can never leave its folder. */
 export function fileKeyOf(tenantId: string, travelerId: string, documentId: string): string {
+  if (![tenantId, travelerId, documentId].every(isUuid)) throw new Error("fileKeyOf: ids only");
   return `${tenantId}/travelers/${travelerId}/${documentId}`;
 }
 

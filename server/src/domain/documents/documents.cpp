@@ -1,6 +1,7 @@
 #include "domain/documents/documents.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "domain/data/tables.hpp"
 
@@ -124,6 +125,9 @@ std::vector<std::string> missing_types(const std::vector<HeldDocument>& document
 
 std::string file_key_of(std::string_view tenant_id, std::string_view traveler_id,
                         std::string_view document_id) {
+  for (const auto id : {tenant_id, traveler_id, document_id}) {
+    if (!validation::is_uuid(Json(id))) throw std::invalid_argument("fileKeyOf: ids only");
+  }
   return std::string(tenant_id) + "/travelers/" + std::string(traveler_id) + "/" + std::string(document_id);
 }
 

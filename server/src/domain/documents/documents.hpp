@@ -47,7 +47,8 @@ struct HeldDocument {
 std::vector<std::string> missing_types(const std::vector<HeldDocument>& documents,
                                        const std::vector<std::string>& required_keys, std::string_view today);
 
-// The storage key "{tenantId}/travelers/{travelerId}/{documentId}".
+// The storage key "{tenantId}/travelers/{travelerId}/{documentId}". Only ids may form it, so the key can
+// never leave its folder: anything else throws std::invalid_argument.
 std::string file_key_of(std::string_view tenant_id, std::string_view traveler_id,
                         std::string_view document_id);
 
