@@ -87,6 +87,7 @@ std::vector<CustomerBalanceRow> customer_balances(const std::vector<BalanceBooki
   const RateLookup lookup(rates);
   // The customer vouchers of each booking id, in voucher order; ids in order of their first voucher.
   std::unordered_map<std::string_view, Vouchers> by_booking;
+  by_booking.reserve(bookings.size() + vouchers.size() / 4);
   std::vector<std::string_view> booking_order;
   for (const auto* v : vouchers) {
     if (!v->booking_id || v->party_type != "traveler") continue;
@@ -102,6 +103,7 @@ std::vector<CustomerBalanceRow> customer_balances(const std::vector<BalanceBooki
 
   std::vector<CustomerBalanceRow> rows;
   std::unordered_set<std::string_view> listed;
+  listed.reserve(bookings.size());
   for (const auto& b : bookings) {
     listed.insert(b.id);
     if (!is_open_booking(b.status)) continue;

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <map>
 #include <unordered_map>
 
 #include "domain/reports/dates.hpp"
@@ -47,19 +46,20 @@ Receivables receivables(const std::vector<ReportBooking>& bookings, const std::v
   using finance::round_money;
   const RateLookup lookup(rates);
   std::unordered_map<std::string_view, const ReportBooking*> by_id;
+  by_id.reserve(bookings.size());
   for (const auto& b : bookings) by_id.emplace(b.id, &b);
   const auto balances =
       finance::customer_balances(balance_bookings(bookings), without_transfers(vouchers), rates);
 
   Receivables out;
   out.as_of = as_of;
-  std::map<std::pair<std::string, std::string>, std::size_t> index;
+  std::unordered_map<std::string, std::size_t> index;  // who and currency, joined
   for (const auto& balance : balances) {
     auto booking = by_id.find(balance.booking_id);
     if (!balance.sale || !balance.remaining || !(*balance.remaining > 0) || booking == by_id.end()) continue;
     const auto& currency = balance.currency;
     const std::string who = balance.traveler_id ? *balance.traveler_id : balance.party_name.value_or("-");
-    auto [it, added] = index.try_emplace({who, currency}, out.rows.size());
+    auto [it, added] = index.try_emplace(who + '\x1f' + currency, out.rows.size());
     if (added) {
       ReceivableRow row;
       row.traveler_id = balance.traveler_id;
