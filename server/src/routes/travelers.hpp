@@ -32,38 +32,36 @@ inline constexpr const char* kMerged = "travelers.merged";
 
 // The members a device or a form may set; the others belong to the server.
 inline constexpr std::array<std::string_view, 9> kRequiredFields = {
-    "fullName", "fatherName", "motherName", "mobile", "address", "birthDate", "passportNo", "passportExpiry",
-    "nationality"};
+    "fullName",  "fatherName", "motherName",     "mobile",     "address",
+    "birthDate", "passportNo", "passportExpiry", "nationality"};
 inline constexpr std::array<std::string_view, 6> kOptionalFields = {
     "passportIssueDate", "nationalId", "visitRequestNo", "saudiResidenceNo", "visaAppointment", "notes"};
 
 bool isRequired(std::string_view member);
 bool isField(std::string_view member);
 
+// Every live traveller of the tenant, as stored.
+std::vector<json> live(store::Connection& conn, const std::string& tenantId);
+
 // A live or deleted traveller of the tenant, as stored (camelCase record), or nullopt.
 std::optional<json> find(store::Connection& conn, const std::string& tenantId, const std::string& id);
 
 // The earliest live traveller of the tenant, other than `exceptId`, holding this passport number.
-std::optional<json> passportHolder(store::Connection& conn, store::Dialect dialect, const std::string& tenantId,
-                                   const std::string& passportNo, const std::string& exceptId);
+std::optional<json> passportHolder(store::Connection& conn, store::Dialect dialect,
+                                   const std::string& tenantId, const std::string& passportNo,
+                                   const std::string& exceptId);
 
-// Stores the record under a new tenant version (the caller's transaction) and returns it as stored.
-json save(store::Connection& conn, json record, const std::string& clientTs);
+// Stores the record under a new version of the tenant's feed (the caller's transaction) and returns it as
+// stored.
+json save(store::Connection& conn, json record);
 
-// Checks a pushed traveller change against the rules, with the stored record underneath. Returns the record to
-// store (server-owned members taken from the stored record, the duplicate mark set when its passport number is
-// already held by another live traveller), or the reason for the refusal.
-struct PushOutcome {
-  std::optional<json> record;
-  std::string reason;
-  bool duplicate = false;
-};
-PushOutcome preparePush(store::Connection& conn, store::Dialect dialect, const std::string& tenantId,
-                        const std::string& id, const std::string& op, const json& data, const std::string& clientTs);
-
-// Applies one pushed change in the caller's transaction, with audit entries; returns the refusal reason, or
-// an empty text when the change was stored.
-std::string applyPush(store::Connection& conn, store::Dialect dialect, const AccessClaims& who,
-                      const std::string& id, const std::string& op, const json& data, const std::string& clientTs);
+// The check of a pushed traveller change, run by the sync push before the row is written. `changed` is the
+// change's data without server-owned members; `merged` is the row to store (the stored row with `changed`
+// laid over it): its fields are normalised, and the duplicate mark is set when its passport number is already
+// held by another live traveller of the office. Answers the refusal reason, or nothing when the change may
+// go.
+std::optional<std::string> checkPush(store::Connection& conn, store::Dialect dialect, const AccessClaims& who,
+                                     const std::string& id, const std::string& op, const json* stored,
+                                     const json& changed, json& merged);
 
 }  // namespace tarvo::app::travelers

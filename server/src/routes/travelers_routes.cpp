@@ -2,7 +2,9 @@
 #include <algorithm>
 
 #include "app/services.hpp"
-#include "domain/travelers/travelers.hpp"
+#include "domain/travelers/dates.hpp"
+#include "domain/travelers/names.hpp"
+#include "domain/travelers/schemas.hpp"
 #include "routes/travelers.hpp"
 #include "util/util.hpp"
 
@@ -36,15 +38,6 @@ json liveTraveler(store::Connection& conn, const std::string& tenantId, const st
   return *record;
 }
 
-std::vector<json> liveTravelers(store::Connection& conn, const std::string& tenantId) {
-  auto rows = conn.query(
-      "SELECT data FROM sync_rows WHERE tenant_id = ?1 AND entity = 'travelers' AND deleted_at IS NULL", {tenantId});
-  std::vector<json> out;
-  out.reserve(rows.rows.size());
-  for (const auto& row : rows.rows) out.push_back(json::parse(row.text(0)));
-  return out;
-}
-
 // Every word of the search must appear in the normalised name, the mobile or the lower-cased passport number.
 bool matches(const json& t, const std::vector<std::string>& words) {
   const std::string name = rules::normalize_arabic_name(t.value("fullName", ""));
@@ -71,16 +64,27 @@ std::vector<std::string> words(const std::string& q) {
   return out;
 }
 
-bool byNameThenId(const json& a, const json& b) {
-  const auto ka = std::make_pair(rules::normalize_arabic_name(a.value("fullName", "")), a.value("id", ""));
-  const auto kb = std::make_pair(rules::normalize_arabic_name(b.value("fullName", "")), b.value("id", ""));
-  return ka < kb;
+// In list order: the name's matching form, then the id.
+void sortByName(std::vector<json>& travelers) {
+  std::vector<std::pair<std::pair<std::string, std::string>, std::size_t>> keys;
+  keys.reserve(travelers.size());
+  for (std::size_t i = 0; i < travelers.size(); ++i)
+    keys.push_back(
+        {{rules::normalize_arabic_name(travelers[i].value("fullName", "")), travelers[i].value("id", "")},
+         i});
+  std::sort(keys.begin(), keys.end());
+  std::vector<json> sorted;
+  sorted.reserve(travelers.size());
+  for (const auto& [key, i] : keys) sorted.push_back(std::move(travelers[i]));
+  travelers = std::move(sorted);
 }
 
 // The master's notes followed by the duplicate's, within the notes limit.
 json mergedNotes(const json& master, const json& duplicate) {
-  const std::string kept = master.value("notes", json{}).is_string() ? master["notes"].get<std::string>() : "";
-  const std::string taken = duplicate.value("notes", json{}).is_string() ? duplicate["notes"].get<std::string>() : "";
+  const std::string kept =
+      master.value("notes", json{}).is_string() ? master["notes"].get<std::string>() : "";
+  const std::string taken =
+      duplicate.value("notes", json{}).is_string() ? duplicate["notes"].get<std::string>() : "";
   if (taken.empty() || kept.find(taken) != std::string::npos) return kept.empty() ? json{} : json(kept);
   std::string notes = kept.empty() ? taken : kept + "\n" + taken;
   // Cut on a character boundary.
@@ -105,19 +109,22 @@ void addTravelerRoutes(Router& router, Services& s) {
     const json parsed = validated(rules::validate_traveler_query(query));
     const auto page = parsed.at("page").get<std::size_t>();
     const auto pageSize = parsed.at("pageSize").get<std::size_t>();
-    auto all = store::read(s.db, [&](store::Connection& c) { return liveTravelers(c, ctx.principal().tenantId); });
+    auto all =
+        store::read(s.db, [&](store::Connection& c) { return travelers::live(c, ctx.principal().tenantId); });
     const auto wanted = words(parsed.value("q", ""));
     std::erase_if(all, [&](const json& t) { return !matches(t, wanted); });
-    std::sort(all.begin(), all.end(), byNameThenId);
+    sortByName(all);
     json items = json::array();
-    for (std::size_t i = (page - 1) * pageSize; i < all.size() && i < page * pageSize; ++i) items.push_back(all[i]);
+    for (std::size_t i = (page - 1) * pageSize; i < all.size() && i < page * pageSize; ++i)
+      items.push_back(all[i]);
     return jsonResponse(200, {{"items", items}, {"total", all.size()}, {"page", page}});
   });
 
   router.add("GET", "/travelers/duplicates", Access::need(kView), [&s](Context& ctx) {
-    auto all = store::read(s.db, [&](store::Connection& c) { return liveTravelers(c, ctx.principal().tenantId); });
+    auto all =
+        store::read(s.db, [&](store::Connection& c) { return travelers::live(c, ctx.principal().tenantId); });
     std::erase_if(all, [](const json& t) { return t.value("duplicateOf", json{}).is_null(); });
-    std::sort(all.begin(), all.end(), byNameThenId);
+    sortByName(all);
     return jsonResponse(200, all);
   });
 
@@ -129,7 +136,7 @@ void addTravelerRoutes(Router& router, Services& s) {
   });
 
   router.add("POST", "/travelers", Access::need(kCreate), [&s](Context& ctx) {
-    const json fields = validated(rules::validate_traveler_input(ctx.body()));
+    const json fields = validated(rules::validate_traveler_input(ctx.body(), rules::today_iso()));
     const AccessClaims& who = ctx.principal();
     json saved = store::transaction(s.db, [&](store::Connection& c) {
       if (travelers::passportHolder(c, s.db.dialect(), who.tenantId, fields.at("passportNo"), ""))
@@ -138,9 +145,12 @@ void addTravelerRoutes(Router& router, Services& s) {
       for (std::string_view optional : kOptionalFields)
         if (!record.contains(optional)) record[std::string{optional}] = nullptr;
       const std::string now = util::nowIso();
-      record.update({{"id", util::newUuid()}, {"tenantId", who.tenantId}, {"updatedAt", now},
-                     {"deletedAt", nullptr}, {"duplicateOf", nullptr}});
-      json stored = travelers::save(c, std::move(record), now);
+      record.update({{"id", util::newUuid()},
+                     {"tenantId", who.tenantId},
+                     {"updatedAt", now},
+                     {"deletedAt", nullptr},
+                     {"duplicateOf", nullptr}});
+      json stored = travelers::save(c, std::move(record));
       audit(c, who, kEntity, stored["id"].get<std::string>(), kCreated, json{}, stored);
       return stored;
     });
@@ -150,15 +160,17 @@ void addTravelerRoutes(Router& router, Services& s) {
   router.add("PATCH", "/travelers/:id", Access::need(kUpdate), [&s](Context& ctx) {
     const std::string& id = idParam(ctx);
     const json body = ctx.body();
-    const json fields = validated(rules::validate_update_traveler_input(body));
+    const json fields = validated(rules::validate_update_traveler_input(body, rules::today_iso()));
     const AccessClaims& who = ctx.principal();
     json saved = store::transaction(s.db, [&](store::Connection& c) {
       json stored = liveTraveler(c, who.tenantId, id);
       json next = stored;
       for (const auto& [key, value] : body.items()) {
         if (!isField(key)) continue;
-        if (fields.contains(key)) next[key] = fields[key];
-        else if (!isRequired(key)) next[key] = nullptr;  // null or blank clears an optional member
+        if (fields.contains(key))
+          next[key] = fields[key];
+        else if (!isRequired(key))
+          next[key] = nullptr;  // null or blank clears an optional member
       }
       if (next == stored) return stored;
       if (next["passportNo"] != stored["passportNo"] &&
@@ -166,7 +178,7 @@ void addTravelerRoutes(Router& router, Services& s) {
         throw passportTaken();
       const std::string now = util::nowIso();
       next["updatedAt"] = now;
-      json result = travelers::save(c, std::move(next), now);
+      json result = travelers::save(c, std::move(next));
       audit(c, who, kEntity, id, kUpdated, stored, result);
       return result;
     });
@@ -182,7 +194,7 @@ void addTravelerRoutes(Router& router, Services& s) {
       const std::string now = util::nowIso();
       next["deletedAt"] = now;
       next["updatedAt"] = now;
-      json result = travelers::save(c, std::move(next), now);
+      json result = travelers::save(c, std::move(next));
       audit(c, who, kEntity, id, kDeleted, stored, result);
     });
     return noContent();
@@ -205,12 +217,12 @@ void addTravelerRoutes(Router& router, Services& s) {
       json keptRecord = master;
       if (next != master) {
         next["updatedAt"] = now;
-        keptRecord = travelers::save(c, std::move(next), now);
+        keptRecord = travelers::save(c, std::move(next));
       }
       json gone = duplicate;
       gone["deletedAt"] = now;
       gone["updatedAt"] = now;
-      travelers::save(c, std::move(gone), now);
+      travelers::save(c, std::move(gone));
       audit(c, who, kEntity, id, kMerged, duplicate, {{"intoId", intoId}, {"kept", keptRecord}});
       return keptRecord;
     });
