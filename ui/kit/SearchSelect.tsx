@@ -24,7 +24,7 @@ const MAX_PANEL = 340;
 const MIN_ROOM_BELOW = 160;
 const EDGE = 8;
 
-export function wantedPanelHeight(optionCount: number): number {
+function wantedPanelHeight(optionCount: number): number {
   return Math.min(MAX_PANEL, 56 + 40 * Math.min(7, Math.max(1, optionCount)));
 }
 
