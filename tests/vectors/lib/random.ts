@@ -93,26 +93,30 @@ function rates(r: Rng) {
 }
 
 // A random office: bookings, vouchers, cashboxes, travellers and documents with ids that refer to each other.
-function office(r: Rng) {
+function office(r: Rng, maxTravelers = 5) {
   const bookingCount = int(r, 0, 14);
-  const travelers = Array.from({ length: int(r, 0, 5) }, (_, i) => ({
-    id: `t${i}`,
-    fullName: pick(r, NAMES),
-    mobile: maybe(r, 0.7, () => `+9639${int(r, 10000000, 99999999)}`),
-    passportNo: maybe(r, 0.8, () => `N${int(r, 1000000, 9999999)}`),
-    passportExpiry: maybe(
-      r,
-      0.8,
-      () => `${int(r, 2026, 2027)}-${date(r).slice(5)}`,
-    ),
-  }));
+  const travelers = Array.from(
+    { length: int(r, maxTravelers > 5 ? maxTravelers / 2 : 0, maxTravelers) },
+    (_, i) => ({
+      id: `t${i}`,
+      fullName: pick(r, NAMES),
+      mobile: maybe(r, 0.7, () => `+9639${int(r, 10000000, 99999999)}`),
+      passportNo: maybe(r, 0.8, () => `N${int(r, 1000000, 9999999)}`),
+      passportExpiry: maybe(
+        r,
+        0.8,
+        () => `${int(r, 2026, 2027)}-${date(r).slice(5)}`,
+      ),
+    }),
+  );
   const cashboxes = Array.from({ length: int(r, 1, 4) }, (_, i) => ({
     id: `c${i}`,
     name: pick(r, ["صندوق الدولار", "البنك", "صندوق قديم", "Cash"]),
     currency: pick(r, RATED),
     isActive: r() < 0.8,
   }));
-  const travelerId = () => (r() < 0.85 ? `t${int(r, 0, 5)}` : `t-gone`);
+  const travelerId = () =>
+    r() < 0.85 ? `t${int(r, 0, maxTravelers)}` : `t-gone`;
   const bookings = Array.from({ length: bookingCount }, (_, i) => {
     const saleCurrency = pick(r, RATED);
     const createdAt = `${date(r)}T${String(int(r, 0, 23)).padStart(2, "0")}:00:00.000Z`;
@@ -207,7 +211,7 @@ function office(r: Rng) {
       vouchers[i + 1].reversesId = vouchers[i].id;
     }
   }
-  const documents = Array.from({ length: int(r, 0, 4) }, () => ({
+  const documents = Array.from({ length: int(r, 0, maxTravelers) }, () => ({
     travelerId: travelerId(),
     typeKey: pick(r, ["visa", "visa", "passport"]),
     expiryDate: maybe(r, 0.9, () => date(r)),
@@ -349,7 +353,8 @@ const generators: Record<string, (r: Rng) => unknown[]> = {
     ];
   },
   dashboard: (r) => {
-    const o = office(r);
+    // Up to 80 travellers, so that the attention list often exceeds its limit.
+    const o = office(r, 80);
     const finance = {
       cashboxes: o.cashboxes,
       vouchers: o.vouchers,

@@ -140,16 +140,15 @@ function byDaysLeft(a: AttentionItem, b: AttentionItem): number {
 const newer = (a: ReportVoucher, b: ReportVoucher) =>
   ascendingText(b.date, a.date) || ascendingText(b.createdAt, a.createdAt);
 
-// The first `count` vouchers of a stable sort by date, then createdAt, both descending, without sorting all.
-function latestVouchers(vouchers: readonly ReportVoucher[], count: number): ReportVoucher[] {
-  const kept: ReportVoucher[] = [];
-  for (const v of vouchers) {
+// The first `count` items of a stable sort by `compare`, without sorting them all.
+function firstSorted<T>(items: readonly T[], compare: (a: T, b: T) => number, count: number): T[] {
+  const kept: T[] = [];
+  for (const item of items) {
+    if (kept.length === count && compare(item, kept[count - 1]) >= 0) continue;
     let at = kept.length;
-    while (at > 0 && newer(v, kept[at - 1]) < 0) at--;
-    if (at < count) {
-      kept.splice(at, 0, v);
-      if (kept.length > count) kept.pop();
-    }
+    while (at > 0 && compare(item, kept[at - 1]) < 0) at--;
+    kept.splice(at, 0, item);
+    if (kept.length > count) kept.pop();
   }
   return kept;
 }
@@ -158,14 +157,13 @@ export function dashboard(input: DashboardInput): Dashboard {
   const items = attentionItems(input);
   const counts = { missing_docs: 0, passport_expiring: 0, visa_expiring: 0 };
   for (const item of items) counts[item.kind] += 1;
-  items.sort(byDaysLeft);
 
   let finance: Dashboard["finance"] = null;
   if (input.finance) {
     const { cashboxes, vouchers, rates } = input.finance;
     const sums = new Map<string, number>();
     for (const v of vouchers) sums.set(v.cashboxId, (sums.get(v.cashboxId) ?? 0) + signed(v));
-    const recent = latestVouchers(vouchers, RECENT_VOUCHERS);
+    const recent = firstSorted(vouchers, newer, RECENT_VOUCHERS);
     const owed = input.finance.receivables
       ? receivables({ bookings: input.bookings, vouchers, rates, asOf: input.today })
       : null;
@@ -196,7 +194,7 @@ export function dashboard(input: DashboardInput): Dashboard {
     today: input.today,
     openBookings: input.bookings.filter((b) => OPEN_STATUSES.has(b.status)).length,
     docsPending: counts.missing_docs,
-    attention: { items: items.slice(0, ATTENTION_LIMIT), counts },
+    attention: { items: firstSorted(items, byDaysLeft, ATTENTION_LIMIT), counts },
     finance,
   };
 }

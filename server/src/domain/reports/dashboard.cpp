@@ -56,18 +56,27 @@ bool newer(const Voucher* a, const Voucher* b) {
   return a->created_at > b->created_at;
 }
 
-// The first `count` vouchers of a stable sort by date, then createdAt, both descending, without sorting all.
-std::vector<const Voucher*> latest_vouchers(const std::vector<Voucher>& vouchers, std::size_t count) {
-  std::vector<const Voucher*> kept;
-  for (const auto& v : vouchers) {
+// The first `count` items of a stable sort by `less`, without sorting them all.
+template <typename T, typename Less>
+std::vector<T> first_sorted(const std::vector<T>& items, Less less, std::size_t count) {
+  std::vector<T> kept;
+  for (const auto& item : items) {
+    if (kept.size() == count && !less(item, kept.back())) continue;
     auto at = kept.size();
-    while (at > 0 && newer(&v, kept[at - 1])) --at;
-    if (at < count) {
-      kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at), &v);
-      if (kept.size() > count) kept.pop_back();
-    }
+    while (at > 0 && less(item, kept[at - 1])) --at;
+    kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at), item);
+    if (kept.size() > count) kept.pop_back();
   }
   return kept;
+}
+
+bool attention_before(const AttentionItem& a, const AttentionItem& b) {
+  if (a.days_left != b.days_left) {
+    if (!a.days_left) return false;
+    if (!b.days_left) return true;
+    return *a.days_left < *b.days_left;
+  }
+  return compare_text(a.title, b.title) < 0;
 }
 
 }  // namespace
@@ -83,15 +92,7 @@ Dashboard dashboard(const std::string& today, const std::vector<ReportBooking>& 
     if (item.kind == "passport_expiring") ++out.passport_expiring;
     if (item.kind == "visa_expiring") ++out.visa_expiring;
   }
-  std::stable_sort(out.items.begin(), out.items.end(), [](const AttentionItem& a, const AttentionItem& b) {
-    if (a.days_left != b.days_left) {
-      if (!a.days_left) return false;
-      if (!b.days_left) return true;
-      return *a.days_left < *b.days_left;
-    }
-    return compare_text(a.title, b.title) < 0;
-  });
-  if (out.items.size() > kAttentionLimit) out.items.resize(kAttentionLimit);
+  out.items = first_sorted(out.items, attention_before, kAttentionLimit);
   out.open_bookings = std::count_if(bookings.begin(), bookings.end(),
                                     [](const ReportBooking& b) { return is_open_status(b.status); });
   out.docs_pending = out.missing_docs;
@@ -111,7 +112,10 @@ Dashboard dashboard(const std::string& today, const std::vector<ReportBooking>& 
       f.receivables_base = owed.total_base;
       f.missing_rates = owed.missing_rates;
     }
-    f.recent_vouchers = latest_vouchers(finance->vouchers, kRecentVouchers);
+    std::vector<const Voucher*> all;
+    all.reserve(finance->vouchers.size());
+    for (const auto& v : finance->vouchers) all.push_back(&v);
+    f.recent_vouchers = first_sorted(all, newer, kRecentVouchers);
     out.finance = std::move(f);
   }
   return out;
