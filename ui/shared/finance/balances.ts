@@ -195,7 +195,7 @@ export function supplierBalances(
     { supplierId: string; currency: string; cost: number; paid: number; name: string | null }
   >();
   const row = (supplierId: string, currency: CurrencyCode) => {
-    const key = JSON.stringify([supplierId, currency]);
+    const key = `${supplierId}\u001f${currency}`;
     let found = rows.get(key);
     if (!found) {
       found = { supplierId, currency, cost: 0, paid: 0, name: null };

@@ -80,7 +80,7 @@ export function receivables(input: ReceivablesInput): Receivables {
     const booking = bookingsById.get(balance.bookingId);
     if (balance.sale === null || balance.remaining === null || !(balance.remaining > 0) || !booking) continue;
     const currency = balance.currency;
-    const key = JSON.stringify([balance.travelerId ?? balance.partyName ?? "-", currency]);
+    const key = `${balance.travelerId ?? balance.partyName ?? "-"}\u001f${currency}`;
     let group = groups.get(key);
     if (!group) {
       const traveler =
