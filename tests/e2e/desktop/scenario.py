@@ -1,0 +1,246 @@
+"""Travellers across two desktop devices and the office server: offline work, sync, duplicates and merge.
+
+Each device is the real host binary with its own data folder (and so its own encrypted database and local
+storage), driven by its own WebKitWebDriver; both share the private keyring of the run. The server is a real
+tarvo-server on SQLite, stopped and restarted on the same port and database to take the network away."""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host"))
+import harness  # noqa: E402
+
+PHONE, PASSWORD = "0944000001", "manager-pass-1"
+TIMEOUT = 60
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+    print(f"ok - {message}", flush=True)
+
+
+class Server:
+    """tarvo-server on one SQLite file and one port, across restarts."""
+
+    def __init__(self, work):
+        build = os.environ.get("TARVO_BUILD_DIR", os.path.join(harness.ROOT, "build", "test"))
+        self.binary = os.path.join(build, "bin", "tarvo-server")
+        self.db = f"sqlite:{work}/office.db"
+        self.config = os.path.join(work, "tarvo-server.json")
+        self.log = open(os.path.join(work, "server.log"), "a+")
+        self.port = harness.free_port()
+        self.base = f"http://127.0.0.1:{self.port}"
+        self.process = None
+        subprocess.run([self.binary, "create-office", "--db", self.db, "--office", "مكتب الاختبار",
+                        "--manager-name", "مدير الاختبار", "--manager-phone", PHONE,
+                        "--manager-password", PASSWORD], check=True, stdout=subprocess.DEVNULL)
+
+    def start(self):
+        self.process = subprocess.Popen([self.binary, "serve", "--db", self.db, "--listen", f"127.0.0.1:{self.port}",
+                                         "--config", self.config], stdout=self.log, stderr=self.log)
+        deadline = time.time() + 20
+        while True:
+            try:
+                urllib.request.urlopen(self.base + "/config.json", timeout=2).read()
+                return
+            except OSError:
+                if time.time() > deadline or self.process.poll() is not None:
+                    raise RuntimeError("tarvo-server did not start")
+                time.sleep(0.05)
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+    def api(self, method, route, body=None, token=None):
+        request = urllib.request.Request(f"{self.base}/api/v1{route}", method=method,
+                                         data=None if body is None else json.dumps(body).encode(),
+                                         headers={"content-type": "application/json",
+                                                  **({"authorization": f"Bearer {token}"} if token else {})})
+        with urllib.request.urlopen(request, timeout=10) as reply:
+            return json.loads(reply.read() or b"null")
+
+    def travelers(self, q=""):
+        login = self.api("POST", "/auth/login", {"phone": PHONE, "password": PASSWORD,
+                                                 "deviceId": "9b0e2a4c-1111-4222-8333-444455556666",
+                                                 "deviceName": "e2e"})
+        query = urllib.parse.urlencode({"q": q}) if q else ""
+        return self.api("GET", f"/travelers?{query}", token=login["accessToken"])
+
+
+# Page helpers run inside the web view; React sees values set through the native setter as typing.
+FILL = """
+const [label, value] = arguments;
+const target = [...document.querySelectorAll('label')].find((l) => l.textContent.replace(' (اختياري)', '').trim() === label);
+const input = target && document.getElementById(target.htmlFor);
+if (!input) return false;
+const proto = input instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+Object.getOwnPropertyDescriptor(proto, 'value').set.call(input, value);
+input.dispatchEvent(new Event('input', { bubbles: true }));
+input.dispatchEvent(new Event('change', { bubbles: true }));
+input.dispatchEvent(new FocusEvent('focusout', { bubbles: true }));
+return true;
+"""
+CLICK = """
+const [text, selector] = arguments;
+const match = [...document.querySelectorAll(selector)].find((e) => e.textContent.trim() === text && !e.disabled);
+if (!match) return false;
+match.click();
+return true;
+"""
+HAS_TEXT = "return document.body.innerText.includes(arguments[0]);"
+
+
+class Device:
+    def __init__(self, name, server, log):
+        self.name = name
+        self.home = tempfile.mkdtemp(prefix=f"tarvo-{name}-", dir=os.environ["XDG_RUNTIME_DIR"])
+        app_dir = os.path.join(self.home, "app.tarvo.desktop")
+        os.makedirs(app_dir)
+        with open(os.path.join(app_dir, "tarvo.json"), "w") as settings:
+            json.dump({"apiBase": server.base + "/api/v1"}, settings)
+        os.environ["XDG_DATA_HOME"] = self.home  # inherited by this device's driver and host
+        self.driver = harness.Driver(log)
+        self.session = harness.Session(self.driver, harness.host_binary())
+        self.session.wait_for("return document.readyState === 'complete' && !!window.__TARVO__")
+
+    def wait(self, script, *args, what=None):
+        deadline = time.time() + TIMEOUT
+        while not self.session.execute(script, *args):
+            if time.time() > deadline:
+                raise TimeoutError(f"{self.name}: {what or script} ({args})")
+            time.sleep(0.1)
+
+    def see(self, text):
+        self.wait(HAS_TEXT, text, what="text")
+
+    def fill(self, label, value):
+        self.wait(FILL, label, value, what="field")
+
+    def click(self, text, selector="button, a"):
+        self.wait(CLICK, text, selector, what="click")
+
+    def go(self, path):
+        self.session.execute("history.pushState(null, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));",
+                             path)
+
+    def sync_bar(self):
+        return self.session.execute("return document.querySelector('.syncbar')?.innerText ?? ''")
+
+    def sync(self):
+        self.click("مزامنة الآن")
+
+    def sign_in(self):
+        self.see("تسجيل الدخول")
+        self.fill("رقم الموبايل", PHONE)
+        self.fill("كلمة السر", PASSWORD)
+        self.click("دخول")
+        self.wait("return !!document.querySelector('nav')", what="shell")
+
+    def add_traveler(self, full_name, passport, mobile="0944123456"):
+        self.go("/travelers/new")
+        for label, value in [("الاسم الكامل", full_name), ("اسم الأب", "أحمد"), ("اسم الأم", "فاطمة"),
+                             ("الموبايل", mobile), ("تاريخ الميلاد", "1990-05-01"), ("العنوان", "دمشق"),
+                             ("رقم الجواز", passport), ("انتهاء الجواز", "2099-01-01")]:
+            self.fill(label, value)
+        self.click("حفظ ومتابعة للأوراق")
+        self.wait("return /^\\/travelers\\/[0-9a-f-]+\\/documents$/.test(location.pathname)", what="saved")
+        return self.session.execute("return location.pathname.split('/')[2]")
+
+    def close(self):
+        try:
+            self.session.close()
+        finally:
+            self.driver.close()
+
+
+def inside():
+    work = os.environ["XDG_RUNTIME_DIR"]
+    server = Server(work)
+    server.start()
+    log = open(os.path.join(work, "hosts.log"), "w+")
+    devices = []
+    try:
+        first = Device("first", server, log)
+        devices.append(first)
+        first.sign_in()
+
+        server.stop()
+        traveler = first.add_traveler("سامر خليل", "N11223344")
+        first.go(f"/travelers/{traveler}")
+        first.click("تعديل")
+        first.fill("الموبايل", "0999888777")
+        first.click("حفظ التعديلات")
+        first.see("0999888777")
+        first.sync()
+        first.wait("return document.querySelector('.syncbar')?.innerText.includes(arguments[0])",
+                   "بدون إنترنت · 1 تغيير على الجهاز", what="offline bar")
+        check(True, "offline: the new traveller and his edit wait on the device as one changed row")
+
+        server.start()
+        first.sync()
+        first.wait("return document.querySelector('.syncbar')?.innerText.startsWith('متزامن')", what="synced bar")
+        found = server.travelers("سامر")
+        check(found["total"] == 1 and found["items"][0]["mobile"] == "0999888777",
+              "online again: the traveller reached the server with his new mobile")
+
+        second = Device("second", server, log)
+        devices.append(second)
+        second.sign_in()
+        second.go("/travelers")
+        second.see("سامر خليل")
+        check(True, "the second device shows the traveller after its pull")
+
+        server.stop()
+        first.add_traveler("رنا يوسف", "P55667788", "0933111222")
+        second.add_traveler("رنا يوسف حداد", "P55667788", "0933111223")
+        server.start()
+        first.sync()
+        first.wait("return document.querySelector('.syncbar')?.innerText.startsWith('متزامن')", what="first synced")
+        second.sync()
+        second.wait("return document.querySelector('.syncbar')?.innerText.startsWith('متزامن')", what="second synced")
+        first.sync()
+        first.wait("return document.querySelector('.syncbar')?.innerText.startsWith('متزامن')", what="first synced")
+        for device in (first, second):
+            device.go("/travelers")
+            device.see("سجلات مكررة بانتظار الدمج (1)")
+            device.see("مكرر")
+        check(True, "both devices mark the later record as a duplicate, with the banner and the chip")
+
+        second.click("رنا يوسف حداد (P55667788)", "a")
+        second.see("هذا السجل مكرر")
+        second.click("دمج بالسجل الأصلي")
+        second.click("دمج", "dialog button")
+        second.wait("return !document.body.innerText.includes('هذا السجل مكرر')", what="merged")
+        first.sync()
+        first.wait("return document.querySelector('.syncbar')?.innerText.startsWith('متزامن')", what="first synced")
+        for device in (first, second):
+            device.go("/travelers?q=P55667788")
+            device.wait("return document.querySelectorAll('tbody tr').length === 1 && "
+                        "!document.body.innerText.includes('سجلات مكررة')", what="one record")
+        check(server.travelers("P55667788")["total"] == 1, "after the merge one record is left on both devices")
+    except BaseException:
+        log.seek(0)
+        sys.stderr.write("hosts and drivers:\n" + log.read()[-6000:])
+        server.log.seek(0)
+        sys.stderr.write("server:\n" + server.log.read()[-4000:])
+        raise
+    finally:
+        for device in devices:
+            device.close()
+        if server.process and server.process.poll() is None:
+            server.stop()
+    return 0
+
+
+if __name__ == "__main__":
+    if sys.argv[1:] == ["--inside"]:
+        sys.exit(inside())
+    sys.exit(harness.run_inside_session(os.path.abspath(__file__), "--inside"))
