@@ -1,7 +1,13 @@
 // Dashboard and receivables over a large office, TypeScript on Node. The data set is generated from a seed with
 // the same steps as tools/bench.cpp of the C++ rules, so both print the same receivables total.
 import type { DatedRate } from "../../ui/shared/finance";
-import { addDays, dashboard, receivables, type ReportBooking, type ReportVoucher } from "../../ui/shared/reports";
+import {
+  addDays,
+  dashboard,
+  receivables,
+  type ReportBooking,
+  type ReportVoucher,
+} from "../../ui/shared/reports";
 
 const BOOKINGS = 50_000;
 const VOUCHERS = 200_000;
@@ -20,7 +26,14 @@ function mulberry32(seed: number) {
 }
 
 const CURRENCIES = ["USD", "USD", "EUR", "SYP", "TRY"];
-const STATUSES = ["draft", "docs_pending", "processing", "confirmed", "done", "cancelled"];
+const STATUSES = [
+  "draft",
+  "docs_pending",
+  "processing",
+  "confirmed",
+  "done",
+  "cancelled",
+];
 
 function office() {
   const r = mulberry32(42);
@@ -28,9 +41,21 @@ function office() {
   const day = (n: number) => addDays("2026-01-01", n);
   const rates: DatedRate[] = [];
   for (let d = 0; d < 365; d += 7) {
-    rates.push({ currency: "EUR", date: day(d), rateToBase: 0.85 + below(1000) / 10000 });
-    rates.push({ currency: "SYP", date: day(d), rateToBase: 11000 + below(3000) });
-    rates.push({ currency: "TRY", date: day(d), rateToBase: 30 + below(500) / 100 });
+    rates.push({
+      currency: "EUR",
+      date: day(d),
+      rateToBase: 0.85 + below(1000) / 10000,
+    });
+    rates.push({
+      currency: "SYP",
+      date: day(d),
+      rateToBase: 11000 + below(3000),
+    });
+    rates.push({
+      currency: "TRY",
+      date: day(d),
+      rateToBase: 30 + below(500) / 100,
+    });
   }
   const bookings: ReportBooking[] = [];
   for (let i = 0; i < BOOKINGS; i++) {
@@ -60,15 +85,41 @@ function office() {
     const toSupplier = kind >= 6 && kind < 8;
     vouchers.push({
       id: `v${i}`,
-      type: kind < 6 ? "in" : toSupplier ? "out" : kind === 8 ? "expense" : "transfer",
+      type:
+        kind < 6
+          ? "in"
+          : toSupplier
+            ? "out"
+            : kind === 8
+              ? "expense"
+              : "transfer",
       direction: kind < 6 ? "in" : "out",
       amount: 1 + below(100000) / 100,
       currency,
-      rateToBase: currency === "USD" ? 1 : currency === "EUR" ? 0.9 : currency === "SYP" ? 12000 : 32,
+      rateToBase:
+        currency === "USD"
+          ? 1
+          : currency === "EUR"
+            ? 0.9
+            : currency === "SYP"
+              ? 12000
+              : 32,
       cashboxId: `c${below(8)}`,
       bookingId: kind === 8 ? null : booking.id,
-      partyType: kind < 6 ? "traveler" : toSupplier ? "supplier" : kind === 8 ? "expense" : "cashbox",
-      partyId: kind < 6 ? booking.travelerIds[0] : toSupplier ? booking.supplierId : null,
+      partyType:
+        kind < 6
+          ? "traveler"
+          : toSupplier
+            ? "supplier"
+            : kind === 8
+              ? "expense"
+              : "cashbox",
+      partyId:
+        kind < 6
+          ? booking.travelerIds[0]
+          : toSupplier
+            ? booking.supplierId
+            : null,
       partyName: kind === 8 ? "مصاريف" : null,
       note: null,
       date: day(below(365)),
@@ -100,15 +151,24 @@ function median(times: number[]): number {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-function time(run: () => unknown): { ms: number; result: unknown } {
+// Median wall time and median processor time of the process (the latter is steadier on a busy machine).
+function time(run: () => unknown): {
+  ms: number;
+  cpuMs: number;
+  result: unknown;
+} {
   let result: unknown;
-  const times: number[] = [];
+  const wall: number[] = [];
+  const cpu: number[] = [];
   for (let i = 0; i < RUNS; i++) {
+    const startCpu = process.cpuUsage();
     const start = performance.now();
     result = run();
-    times.push(performance.now() - start);
+    wall.push(performance.now() - start);
+    const used = process.cpuUsage(startCpu);
+    cpu.push((used.user + used.system) / 1000);
   }
-  return { ms: median(times), result };
+  return { ms: median(wall), cpuMs: median(cpu), result };
 }
 
 const o = office();
@@ -119,10 +179,17 @@ const board = time(() =>
     bookings: o.bookings,
     travelers: o.travelers,
     documents: [],
-    finance: { cashboxes: o.cashboxes, vouchers: o.vouchers, rates: o.rates, receivables: true },
+    finance: {
+      cashboxes: o.cashboxes,
+      vouchers: o.vouchers,
+      rates: o.rates,
+      receivables: true,
+    },
   }),
 );
 const total = (owed.result as { totalBase: number }).totalBase;
 console.log(`ts_dashboard_ms ${board.ms.toFixed(1)}`);
+console.log(`ts_dashboard_cpu_ms ${board.cpuMs.toFixed(1)}`);
 console.log(`ts_receivables_ms ${owed.ms.toFixed(1)}`);
+console.log(`ts_receivables_cpu_ms ${owed.cpuMs.toFixed(1)}`);
 console.log(`ts_receivables_total ${total}`);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -113,17 +114,34 @@ Office office() {
   return o;
 }
 
+double cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+struct Timing {
+  double wall_ms;
+  double cpu_ms;  // steadier than wall time on a busy machine
+};
+
 template <typename Run>
-double median_ms(Run&& run) {
-  std::vector<double> times;
+Timing measure(Run&& run) {
+  std::vector<double> wall, cpu;
   for (int i = 0; i < kRuns; ++i) {
+    const double start_cpu = cpu_ms();
     const auto start = std::chrono::steady_clock::now();
     run();
-    times.push_back(
+    wall.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    cpu.push_back(cpu_ms() - start_cpu);
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return {median(wall), median(cpu)};
 }
 
 }  // namespace
@@ -131,13 +149,13 @@ double median_ms(Run&& run) {
 int main() {
   const Office o = office();
   double total = 0;
-  const double receivables_ms =
-      median_ms([&] { total = receivables(o.bookings, o.vouchers, o.rates, kToday, {}).total_base; });
+  const auto owed =
+      measure([&] { total = receivables(o.bookings, o.vouchers, o.rates, kToday, {}).total_base; });
   const std::vector<ReportDocument> documents;
   const DashboardFinanceInput finance{o.cashboxes, o.vouchers, o.rates, true};
-  const double dashboard_ms =
-      median_ms([&] { dashboard(kToday, o.bookings, o.travelers, &documents, &finance); });
-  std::printf("cpp_dashboard_ms %.1f\ncpp_receivables_ms %.1f\n", dashboard_ms, receivables_ms);
+  const auto board = measure([&] { dashboard(kToday, o.bookings, o.travelers, &documents, &finance); });
+  std::printf("cpp_dashboard_ms %.1f\ncpp_dashboard_cpu_ms %.1f\n", board.wall_ms, board.cpu_ms);
+  std::printf("cpp_receivables_ms %.1f\ncpp_receivables_cpu_ms %.1f\n", owed.wall_ms, owed.cpu_ms);
   std::printf("cpp_receivables_total %.17g\n", total);
   return 0;
 }
