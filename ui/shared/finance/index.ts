@@ -4,3 +4,4 @@ export * from "./format";
 export * from "./vouchers";
 export * from "./balances";
 export * from "./schemas";
+export * from "./today";
