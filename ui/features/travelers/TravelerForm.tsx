@@ -1,4 +1,4 @@
-import { useEffect, useState, type ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { todayIso, type TravelerFields } from "../../shared/travelers";
 import type { FieldErrors } from "../../shared/validation";
 import { Button, DateInput, Field, TextInput } from "../../kit";
@@ -30,12 +30,7 @@ export function TravelerForm({ traveler, submitLabel, saving, onSubmit, onCancel
   const [values, setValues] = useState<FormValues>(() => initialValues(traveler));
   const [touched, setTouched] = useState<ReadonlySet<string>>(new Set());
   const [serverErrors, setServerErrors] = useState<FieldErrors>({});
-  const [focusFirst, setFocusFirst] = useState<string | null>(null);
   const errors = validateForm(values, traveler);
-
-  useEffect(() => {
-    if (focusFirst) focusField(focusFirst);
-  }, [focusFirst]);
 
   const errorOf = (field: TravelerField): string | undefined =>
     touched.has(field) ? (errors[field] ?? serverErrors[field]) : undefined;
@@ -57,8 +52,7 @@ export function TravelerForm({ traveler, submitLabel, saving, onSubmit, onCancel
     setTouched(new Set(Object.keys(values)));
     const first = Object.keys(errors)[0];
     if (first) {
-      setFocusFirst(null);
-      setFocusFirst(first);
+      focusField(first);
       return;
     }
     try {
@@ -66,7 +60,7 @@ export function TravelerForm({ traveler, submitLabel, saving, onSubmit, onCancel
     } catch (error) {
       if (error instanceof TravelerError && error.hasFieldErrors) {
         setServerErrors(error.fields);
-        setFocusFirst(Object.keys(error.fields)[0]);
+        focusField(Object.keys(error.fields)[0]);
       }
     }
   };

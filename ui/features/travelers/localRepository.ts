@@ -1,6 +1,6 @@
 import type { LocalDb, SqlBackend } from "../../core/db";
 import { TravelerInput, UpdateTravelerInput, type TravelerFields } from "../../shared/travelers";
-import { firstErrors } from "../../shared/validation";
+import { INVALID_INPUT, firstErrors } from "../../shared/validation";
 import {
   FIELD_COLUMNS,
   REQUIRED_FIELDS,
@@ -29,7 +29,7 @@ function parseOrRefuse<S extends z.ZodType>(schema: S, value: unknown): z.output
   const parsed = schema.safeParse(value);
   if (parsed.success) return parsed.data;
   const fields = firstErrors(parsed.error);
-  throw new TravelerError(Object.values(fields)[0] ?? TRAVELER_NOT_FOUND, fields);
+  throw new TravelerError(Object.values(fields)[0] ?? INVALID_INPUT, fields);
 }
 
 const sameValue = (a: unknown, b: unknown) => (a ?? null) === (b ?? null);
