@@ -46,7 +46,8 @@ std::vector<json> live(store::Connection& conn, const std::string& tenantId);
 // A live or deleted traveller of the tenant, as stored (camelCase record), or nullopt.
 std::optional<json> find(store::Connection& conn, const std::string& tenantId, const std::string& id);
 
-// The earliest live traveller of the tenant, other than `exceptId`, holding this passport number.
+// A live traveller of the tenant, other than `exceptId`, holding this passport number: the master record when
+// one of them is not itself marked as a duplicate.
 std::optional<json> passportHolder(store::Connection& conn, store::Dialect dialect,
                                    const std::string& tenantId, const std::string& passportNo,
                                    const std::string& exceptId);
