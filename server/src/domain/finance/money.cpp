@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "domain/finance/currencies.hpp"
 
@@ -80,11 +79,6 @@ std::optional<double> RateLookup::operator()(std::string_view code, std::string_
                                           [](std::string_view d, const std::string& x) { return d < x; });
   const auto index = not_after == dates.begin() ? 0 : (not_after - dates.begin()) - 1;
   return found->second.values[static_cast<std::size_t>(index)];
-}
-
-double amount_in(const RatedAmount& voucher, std::string_view code, const RateLookup& rates) {
-  if (voucher.currency == code) return voucher.amount;
-  return convert(voucher.amount, voucher.rate_to_base, rates(code, voucher.date).value_or(1.0));
 }
 
 double amount_in(const RatedAmount& voucher, std::string_view code, const std::vector<DatedRate>& rates) {

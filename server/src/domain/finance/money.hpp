@@ -48,7 +48,6 @@ class RateLookup {
   std::unordered_map<std::string, Series> series_;
 };
 
-double amount_in(const RatedAmount& voucher, std::string_view code, const RateLookup& rates);
 double amount_in(const RatedAmount& voucher, std::string_view code, const std::vector<DatedRate>& rates);
 
 struct TransferRates {
