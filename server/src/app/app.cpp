@@ -63,6 +63,7 @@ App::App(store::Database& db, const Secrets& secrets, AppOptions options)
   addAuthRoutes(router_, services_);
   addAdminRoutes(router_, services_);
   addSyncRoutes(router_, services_);
+  addTravelerRoutes(router_, services_);
 }
 
 http::Response App::handle(const http::Request& request) {

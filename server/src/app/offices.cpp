@@ -24,6 +24,19 @@ json builtInTable(std::string_view name) {
 
 }  // namespace
 
+std::int64_t lockVersions(store::Connection& conn, const std::string& tenantId) {
+  // An UPDATE takes the row lock in PostgreSQL; SQLite already holds its single write lock.
+  return conn
+      .query("UPDATE tenants SET sync_version = sync_version WHERE id = ?1 RETURNING sync_version",
+             {tenantId})
+      .one()
+      .integer(0);
+}
+
+void advanceVersions(store::Connection& conn, const std::string& tenantId, std::int64_t latest) {
+  conn.query("UPDATE tenants SET sync_version = ?2 WHERE id = ?1", {tenantId, latest});
+}
+
 std::int64_t reserveVersions(store::Connection& conn, const std::string& tenantId, std::int64_t count) {
   auto row =
       conn.query("UPDATE tenants SET sync_version = sync_version + ?2 WHERE id = ?1 RETURNING sync_version",
@@ -55,7 +68,7 @@ CreatedOffice createOffice(store::Connection& conn, const NewOffice& office) {
   CreatedOffice created{util::newUuid(), util::newUuid()};
   conn.query("INSERT INTO tenants (id, name, currency, is_demo, created_at) VALUES (?1, ?2, 'USD', ?3, ?4)",
              {created.tenantId, office.name, std::int64_t{office.demo}, now});
-  for (const auto& role : rules::defaultRoles()) {
+  for (const auto& role : domain::auth::default_roles()) {
     conn.query(
         "INSERT INTO roles (id, tenant_id, role_key, name, permissions, is_system, created_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5, 1, ?6)",

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "domain/auth/permissions.hpp"
+
 namespace tarvo::app {
 namespace {
 
@@ -97,7 +99,7 @@ http::Response Router::dispatch(const http::Request& request, std::string_view p
       ctx.caller = bearer(request, tokens);
       if (!ctx.caller) throw unauthorized();
       if (route.access.kind == Access::Kind::permission &&
-          !rules::hasPermission(ctx.caller->permissions, route.access.key))
+          !domain::auth::has_permission(ctx.caller->permissions, route.access.key))
         throw forbidden();
     }
     return route.fn(ctx);

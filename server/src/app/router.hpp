@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/api_error.hpp"
-#include "app/rules.hpp"
 #include "app/security.hpp"
 #include "http/message.hpp"
 

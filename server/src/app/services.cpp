@@ -1,5 +1,6 @@
 #include "app/services.hpp"
 
+#include "app/rules.hpp"
 #include "util/util.hpp"
 
 namespace tarvo::app {
@@ -27,7 +28,7 @@ std::vector<std::string> effectivePermissions(const std::string& storedJson) {
   std::vector<std::string> keys;
   for (const auto& k : list)
     if (k.is_string()) keys.push_back(k.get<std::string>());
-  return rules::expandPermissions(keys);
+  return domain::auth::expand_permissions(keys);
 }
 
 std::optional<json> loadMe(store::Connection& conn, const std::string& userId) {

@@ -30,6 +30,7 @@ std::vector<std::string> effectivePermissions(const std::string& storedJson);
 void addAuthRoutes(Router& router, Services& services);
 void addAdminRoutes(Router& router, Services& services);
 void addSyncRoutes(Router& router, Services& services);
+void addTravelerRoutes(Router& router, Services& services);
 
 // Reads the fields of a validated body.
 inline std::string str(const nlohmann::json& body, const char* name) {

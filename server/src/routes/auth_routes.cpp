@@ -1,6 +1,7 @@
 // Sign-in, token refresh with rotation, sign-out, the user record and the user's own password change.
 #include <chrono>
 
+#include "app/rules.hpp"
 #include "app/services.hpp"
 #include "util/util.hpp"
 
@@ -19,10 +20,6 @@ ApiError invalidCredentials() { return {401, "INVALID_CREDENTIALS", "رقم ال
 ApiError invalidRefresh() { return {401, "INVALID_REFRESH_TOKEN", "انتهت الجلسة. سجّل الدخول من جديد"}; }
 ApiError suspended() { return {403, "USER_SUSPENDED", "حسابك موقوف. راجع مدير المكتب"}; }
 ApiError deviceRevoked() { return {403, "DEVICE_REVOKED", "تم إلغاء هذا الجهاز. راجع مدير المكتب"}; }
-
-void requireValid(const rules::Errors& errors) {
-  if (!errors.empty()) throw invalid(errors);
-}
 
 // Refuses a phone that failed too often lately, telling how long to wait.
 void checkThrottle(store::Database& db, const std::string& phone) {
@@ -86,8 +83,7 @@ const std::string& decoyHash(PasswordHasher& hasher) {
 }
 
 http::Response login(Services& s, Context& ctx) {
-  const json body = ctx.body();
-  requireValid(rules::loginInput(body));
+  const json body = validated(domain::auth::validate_login_input(ctx.body()));
   const std::string phone = str(body, "phone");
   const std::string password = str(body, "password");
   checkThrottle(s.db, phone);
@@ -105,7 +101,7 @@ http::Response login(Services& s, Context& ctx) {
   const auto& user = found.one();
   if (!user.flag(3)) throw suspended();
   const std::string userId = user.text(0), tenantId = user.text(1);
-  const std::string deviceKey = str(body, "deviceId"), deviceName = trimmed(str(body, "deviceName"));
+  const std::string deviceKey = str(body, "deviceId"), deviceName = str(body, "deviceName");
 
   json reply = store::transaction(s.db, [&](store::Connection& c) {
     const std::string now = util::nowIso();
@@ -137,8 +133,7 @@ http::Response login(Services& s, Context& ctx) {
 }
 
 http::Response refresh(Services& s, Context& ctx) {
-  const json body = ctx.body();
-  requireValid(rules::refreshInput(body));
+  const json body = validated(domain::auth::validate_refresh_input(ctx.body()));
   const std::string hash = util::sha256Hex(str(body, "refreshToken"));
   json reply = store::transaction(s.db, [&](store::Connection& c) {
     auto found = c.query(
@@ -162,8 +157,7 @@ http::Response refresh(Services& s, Context& ctx) {
 }
 
 http::Response logout(Services& s, Context& ctx) {
-  const json body = ctx.body();
-  requireValid(rules::refreshInput(body));
+  const json body = validated(domain::auth::validate_refresh_input(ctx.body()));
   store::transaction(s.db, [&](store::Connection& c) {
     c.query("DELETE FROM refresh_tokens WHERE token_hash = ?1", {util::sha256Hex(str(body, "refreshToken"))});
   });
@@ -186,15 +180,14 @@ http::Response me(Services& s, Context& ctx) {
 
 http::Response changePassword(Services& s, Context& ctx) {
   const auto& who = ctx.principal();
-  const json body = ctx.body();
-  requireValid(rules::changePasswordInput(body));
+  const json body = validated(domain::auth::validate_change_password_input(ctx.body()));
   auto found = store::read(s.db, [&](store::Connection& c) {
     return c.query("SELECT password_hash FROM users WHERE id = ?1 AND tenant_id = ?2",
                    {who.userId, who.tenantId});
   });
   if (found.empty()) throw unauthorized();
   if (!s.passwords.verify(found.one().text(0), str(body, "currentPassword")))
-    throw ApiError(400, "WRONG_PASSWORD", "كلمة السر الحالية غير صحيحة",
+    throw ApiError(400, std::string{domain::auth::kWrongPassword}, "كلمة السر الحالية غير صحيحة",
                    {{"currentPassword", "كلمة السر الحالية غير صحيحة"}});
   const std::string hash = s.passwords.hash(str(body, "newPassword"));
   store::transaction(s.db, [&](store::Connection& c) {

@@ -40,9 +40,14 @@ double Row::real(std::size_t col) const {
   return 0;
 }
 
-const Row& Result::one() const {
+const Row& Result::one() const& {
   if (rows.empty()) throw DbError("expected a row");
   return rows.front();
+}
+
+Row Result::one() && {
+  if (rows.empty()) throw DbError("expected a row");
+  return std::move(rows.front());
 }
 
 std::unique_ptr<Database> openDatabase(const std::string& url, std::size_t poolSize) {

@@ -45,7 +45,10 @@ struct Result {
   std::vector<Row> rows;
   std::int64_t affected = 0;
   bool empty() const { return rows.empty(); }
-  const Row& one() const;  // throws DbError when there is no row
+  // The first row; throws DbError when there is none. A temporary result hands its row over by value, so
+  // `const auto& row = conn.query(...).one();` cannot dangle.
+  const Row& one() const&;
+  Row one() &&;
 };
 
 class Connection {

@@ -1,0 +1,136 @@
+// Walks the routes with a user holding exactly the route's permission, a user holding every other one, the
+// manager of another office, no token and an expired token.
+#include <iostream>
+
+#include "domain/auth/permissions.hpp"
+#include "support.hpp"
+#include "util/util.hpp"
+
+namespace tarvo::test {
+namespace {
+
+struct RouteCase {
+  std::string method;
+  std::string path;        // {user}, {role}, {device} stand for rows of the first office
+  std::string permission;  // empty: any signed-in user
+  json body;
+};
+
+std::string fill(std::string path, const std::map<std::string, std::string>& ids) {
+  for (const auto& [name, id] : ids) {
+    const std::string mark = "{" + name + "}";
+    if (auto at = path.find(mark); at != std::string::npos) path.replace(at, mark.size(), id);
+  }
+  return path;
+}
+
+TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
+  auto a = server.createOffice("المكتب أ");
+  auto b = server.createOffice("المكتب ب");
+  const std::string bManager = server.manager(b).accessToken;
+  const std::string victimPhone = server.nextPhone();
+  std::map<std::string, std::string> ids{
+      {"user", server.addUser(a.tenantId, "reception", victimPhone, "victim-pass")}};
+  server.login(victimPhone, "victim-pass", "aaaaaaaa-2222-4333-8444-555555555555");
+  store::read(server.db(), [&](store::Connection& c) {
+    ids["device"] = c.query("SELECT id FROM devices WHERE user_id = ?1", {ids["user"]}).one().text(0);
+  });
+  auto managerToken = server.manager(a).accessToken;
+  ids["role"] = server
+                    .call("POST", "/api/v1/roles", {{"name", "دور للحذف"}, {"permissions", json::array()}},
+                          managerToken)
+                    .body["id"];
+
+  const std::string staffRole = store::read(server.db(), [&](store::Connection& c) {
+    return c.query("SELECT role_id FROM users WHERE id = ?1", {ids["user"]}).one().text(0);
+  });
+  const std::string deviceId = "11111111-2222-4333-8444-555555555555";
+  const std::vector<RouteCase> cases = {
+      {"GET", "/auth/me", "", nullptr},
+      {"POST", "/auth/password", "", {{"currentPassword", "wrong-one"}, {"newPassword", "new-password-1"}}},
+      {"GET", "/permissions", "", nullptr},
+      {"GET", "/settings/office", "", nullptr},
+      {"GET", "/users", "auth.users.manage", nullptr},
+      {"POST", "/users", "auth.users.manage", nullptr},  // body made per call: phones are unique
+      {"PATCH", "/users/{user}", "auth.users.manage", {{"name", "اسم جديد"}}},
+      {"POST", "/users/{user}/reset-password", "auth.users.manage", {{"password", "reset-pass-1"}}},
+      {"GET", "/roles", "auth.users.manage", nullptr},
+      {"POST", "/roles", "auth.roles.manage", {{"name", "دور جديد"}, {"permissions", json::array()}}},
+      {"PATCH", "/roles/{role}", "auth.roles.manage", {{"name", "دور معدل"}, {"permissions", json::array()}}},
+      {"GET", "/devices", "auth.users.manage", nullptr},
+      {"PATCH", "/settings/office", "auth.settings.manage", {{"address", "حمص"}}},
+      {"GET", "/audit", "audit.view", nullptr},
+      {"POST", "/sync/push", "sync.use", {{"deviceId", deviceId}, {"changes", json::array()}}},
+      {"GET", "/sync/pull?since=0", "sync.use", nullptr},
+      {"GET", "/sync/status", "sync.use", nullptr},
+      {"DELETE", "/roles/{role}", "auth.roles.manage", nullptr},
+      {"POST", "/devices/{device}/revoke", "auth.users.manage", nullptr},
+  };
+
+  // A signed-in user of office A whose role holds exactly `keys`.
+  auto userWith = [&](const std::vector<std::string>& keys) {
+    const std::string roleId = util::newUuid(), phone = server.nextPhone();
+    store::transaction(server.db(), [&](store::Connection& c) {
+      c.query(
+          "INSERT INTO roles (id, tenant_id, name, permissions, is_system, created_at) VALUES (?1, ?2, ?3, "
+          "?4, 0, ?5)",
+          {roleId, a.tenantId, std::string{"دور اختبار"}, json(keys).dump(), util::nowIso()});
+    });
+    server.addUser(a.tenantId, roleId, phone, "walker-pass");
+    return server.login(phone, "walker-pass").accessToken;
+  };
+  const auto expired =
+      server.app().services().tokens.issue({a.managerId, a.tenantId, "", {"*"}}, std::chrono::seconds(-1));
+
+  for (const auto& route : cases) {
+    SCOPED_TRACE(route.method + " " + route.path);
+    const std::string path = "/api/v1" + fill(route.path, ids);
+    auto body = [&] {
+      if (route.method == "POST" && route.path == "/users")
+        return json{{"name", "موظف"},
+                    {"phone", server.nextPhone()},
+                    {"password", "staff-pass-1"},
+                    {"roleId", staffRole}};
+      return route.body;
+    };
+    EXPECT_EQ(server.call(route.method, path, body()).status, 401);
+    EXPECT_EQ(server.call(route.method, path, body(), expired).status, 401);
+    if (!route.permission.empty()) {
+      std::vector<std::string> others;
+      for (const auto& key : domain::auth::all_permissions())
+        if (key != route.permission) others.push_back(key);
+      EXPECT_EQ(server.call(route.method, path, body(), userWith(others)).status, 403);
+    }
+    auto foreign = server.call(route.method, path, body(), bManager);
+    if (route.path.find('{') != std::string::npos) {
+      EXPECT_EQ(foreign.status, 404) << foreign.text;
+    } else {
+      for (const auto& [name, id] : ids) EXPECT_EQ(foreign.text.find(id), std::string::npos) << name;
+      EXPECT_EQ(foreign.text.find(a.tenantId), std::string::npos);
+    }
+    const auto granted =
+        route.permission.empty() ? std::vector<std::string>{} : std::vector{route.permission};
+    auto allowed = server.call(route.method, path, body(), userWith(granted));
+    EXPECT_NE(allowed.status, 401) << allowed.text;
+    EXPECT_NE(allowed.status, 403) << allowed.text;
+    EXPECT_LT(allowed.status, route.path == "/auth/password" ? 500 : 300) << allowed.text;
+  }
+
+  // Routes of later modules without a row above are listed, so the table can grow with them.
+  for (const auto& r : server.app().router().routes()) {
+    std::string pattern;
+    for (const auto& s : r.segments) pattern += "/" + s;
+    bool covered = false;
+    for (const auto& c : cases) {
+      std::string p = c.path.substr(0, c.path.find('?'));
+      for (const char* name : {"{user}", "{role}", "{device}"})
+        if (auto at = p.find(name); at != std::string::npos)
+          p.replace(at, std::string_view{name}.size(), ":id");
+      covered = covered || (c.method == r.method && p == pattern);
+    }
+    if (!covered) std::cout << "[ walk    ] not in the table: " << r.method << " " << pattern << "\n";
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::test
