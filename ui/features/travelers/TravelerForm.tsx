@@ -56,7 +56,7 @@ export function TravelerForm({ traveler, submitLabel, saving, onSubmit, onCancel
       return;
     }
     try {
-      await onSubmit(parseForm(values));
+      await onSubmit(parseForm(values, traveler));
     } catch (error) {
       if (error instanceof TravelerError && error.hasFieldErrors) {
         setServerErrors(error.fields);

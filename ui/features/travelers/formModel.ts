@@ -1,8 +1,8 @@
 import {
-  PASSPORT_EXPIRED,
   TravelerInput,
   ageOn,
   todayIso,
+  travelerEditInputOn,
   type TravelerFields,
 } from "../../shared/travelers";
 import { firstErrors, type FieldErrors } from "../../shared/validation";
@@ -19,31 +19,20 @@ export function initialValues(traveler: Traveler | null): FormValues {
   return values;
 }
 
-/**
- * The messages of the whole form. A passport that expired is only refused when the expiry was changed, so a
- * traveller whose passport has expired can still be edited.
- */
+/** New travellers follow the full rules; an edit refuses an expired passport only when the expiry was changed. */
+function formRules(values: FormValues, editing: Traveler | null) {
+  return editing ? travelerEditInputOn(values.passportExpiry !== editing.passportExpiry) : TravelerInput;
+}
+
+/** The messages of the whole form, one per field. */
 export function validateForm(values: FormValues, editing: Traveler | null): FieldErrors {
-  const parsed = TravelerInput.safeParse(values);
-  if (parsed.success) return {};
-  const errors = firstErrors(parsed.error);
-  if (
-    editing &&
-    values.passportExpiry === editing.passportExpiry &&
-    errors.passportExpiry === PASSPORT_EXPIRED
-  )
-    delete errors.passportExpiry;
-  return errors;
+  const parsed = formRules(values, editing).safeParse(values);
+  return parsed.success ? {} : firstErrors(parsed.error);
 }
 
 /** The parsed values of a form that passed `validateForm`. */
-export function parseForm(values: FormValues): TravelerFields {
-  const parsed = TravelerInput.safeParse(values);
-  if (parsed.success) return parsed.data;
-  // An edit may keep an expired passport: the cross-field refusal is the only failure left then.
-  const loose = TravelerInput.safeParse({ ...values, passportExpiry: "9999-12-31" });
-  if (!loose.success) throw parsed.error;
-  return { ...loose.data, passportExpiry: values.passportExpiry };
+export function parseForm(values: FormValues, editing: Traveler | null): TravelerFields {
+  return formRules(values, editing).parse(values);
 }
 
 /** The fields whose value differs from the stored record, absent and null counting as equal. */
