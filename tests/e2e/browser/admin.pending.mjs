@@ -138,8 +138,10 @@ describe("administration", () => {
     await manager.getByText(/^تذييل الإيصالات: (— ← )?شكراً لزيارتكم$/).waitFor();
     await manager.getByText("ملغى: لا ← نعم").waitFor();
     await manager.getByRole("combobox", { name: "النوع" }).selectOption({ label: "جهاز" });
-    await manager.getByRole("cell", { name: /جهاز/ }).first().waitFor();
-    assert.equal(await manager.getByText(`الاسم: ${CLERK.name}`).count(), 0);
+    // The previous page stays on screen until the filtered one arrives.
+    await manager.getByText(`الاسم: ${CLERK.name}`).waitFor({ state: "detached" });
+    await manager.getByText("ملغى: لا ← نعم").waitFor();
+    await manager.getByText(/^صفحة 1 من 1 · \d+ عملية$/).waitFor();
   });
 
   it("signs out", async () => {
