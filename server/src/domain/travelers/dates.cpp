@@ -23,7 +23,7 @@ int number(std::string_view text, std::size_t from, std::size_t length) {
 Parts parts(std::string_view date) { return {number(date, 0, 4), number(date, 5, 2), number(date, 8, 2)}; }
 
 std::string format(int year, int month, int day) {
-  char text[16];
+  char text[40];  // room for any int, so optimised builds see no truncation
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
   return text;
 }
