@@ -44,15 +44,8 @@ export function formatVoucherNumber(prefix: string, sequence: number): string {
 
 export const FinanceEvents = { voucherCreated: "finance.voucher_created" } as const;
 
-export const FinancePermissions = {
-  view: "finance.view",
-  vouchers_create: "finance.vouchers.create",
-  vouchers_reverse: "finance.vouchers.reverse",
-  cashboxes_manage: "finance.cashboxes.manage",
-  rates_manage: "finance.rates.manage",
-  closing_create: "finance.closing.create",
-  balances_view: "finance.balances.view",
-} as const;
+// The finance keys belong to the one permission catalogue.
+export { FinancePermissions } from "../auth/permissions";
 
 export const financeRoutes = {
   currencies: "/currencies",
