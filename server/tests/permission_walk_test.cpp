@@ -1,6 +1,6 @@
 // Walks the routes with a user holding exactly the route's permission, a user holding every other one, the
 // manager of another office, no token and an expired token.
-#include <iostream>
+#include <set>
 
 #include "domain/auth/permissions.hpp"
 #include "support.hpp"
@@ -11,10 +11,17 @@ namespace {
 
 struct RouteCase {
   std::string method;
-  std::string path;        // {user}, {role}, {device} stand for rows of the first office
+  std::string path;        // {user}, {role}, {device}, {traveler}, {duplicate}: rows of the first office
   std::string permission;  // empty: any signed-in user
   json body;
 };
+
+json travelerBody(const std::string& passportNo) {
+  return {{"fullName", "محمد أحمد"},  {"fatherName", "أحمد"},
+          {"motherName", "فاطمة"},    {"mobile", "0944123456"},
+          {"address", "دمشق"},        {"birthDate", "1990-05-01"},
+          {"passportNo", passportNo}, {"passportExpiry", "2099-01-01"}};
+}
 
 std::string fill(std::string path, const std::map<std::string, std::string>& ids) {
   for (const auto& [name, id] : ids) {
@@ -41,6 +48,14 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
                           managerToken)
                     .body["id"];
 
+  auto newTraveler = [&](const std::string& passportNo) {
+    return server.call("POST", "/api/v1/travelers", travelerBody(passportNo), managerToken)
+        .body["id"]
+        .get<std::string>();
+  };
+  ids["traveler"] = newTraveler("N01234567");
+  ids["duplicate"] = newTraveler("N07654321");
+
   const std::string staffRole = store::read(server.db(), [&](store::Connection& c) {
     return c.query("SELECT role_id FROM users WHERE id = ?1", {ids["user"]}).one().text(0);
   });
@@ -63,6 +78,13 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
       {"POST", "/sync/push", "sync.use", {{"deviceId", deviceId}, {"changes", json::array()}}},
       {"GET", "/sync/pull?since=0", "sync.use", nullptr},
       {"GET", "/sync/status", "sync.use", nullptr},
+      {"GET", "/travelers", "travelers.view", nullptr},
+      {"GET", "/travelers/duplicates", "travelers.view", nullptr},
+      {"GET", "/travelers/{traveler}", "travelers.view", nullptr},
+      {"POST", "/travelers", "travelers.create", travelerBody("P11223344")},
+      {"PATCH", "/travelers/{traveler}", "travelers.update", {{"mobile", "0944999888"}}},
+      {"POST", "/travelers/{duplicate}/merge", "travelers.merge", {{"intoId", ids["traveler"]}}},
+      {"DELETE", "/travelers/{traveler}", "travelers.delete", nullptr},
       {"DELETE", "/roles/{role}", "auth.roles.manage", nullptr},
       {"POST", "/devices/{device}/revoke", "auth.users.manage", nullptr},
   };
@@ -116,19 +138,21 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
     EXPECT_LT(allowed.status, route.path == "/auth/password" ? 500 : 300) << allowed.text;
   }
 
-  // Routes of later modules without a row above are listed, so the table can grow with them.
+  // Every route but the three that sign in and out must have a row above.
+  const std::set<std::string> publicRoutes{"POST /auth/login", "POST /auth/refresh", "POST /auth/logout"};
   for (const auto& r : server.app().router().routes()) {
     std::string pattern;
     for (const auto& s : r.segments) pattern += "/" + s;
     bool covered = false;
     for (const auto& c : cases) {
       std::string p = c.path.substr(0, c.path.find('?'));
-      for (const char* name : {"{user}", "{role}", "{device}"})
+      for (const char* name : {"{user}", "{role}", "{device}", "{traveler}", "{duplicate}"})
         if (auto at = p.find(name); at != std::string::npos)
           p.replace(at, std::string_view{name}.size(), ":id");
       covered = covered || (c.method == r.method && p == pattern);
     }
-    if (!covered) std::cout << "[ walk    ] not in the table: " << r.method << " " << pattern << "\n";
+    if (!covered && !publicRoutes.contains(r.method + " " + pattern))
+      ADD_FAILURE() << "route missing from the walk: " << r.method << " " << pattern;
   }
 }
 
