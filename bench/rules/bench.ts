@@ -8,35 +8,18 @@ import {
   type ReportBooking,
   type ReportVoucher,
 } from "../../ui/shared/reports";
+import { BOOKING_STATUSES } from "../../ui/shared/bookings/workflow";
+import { rng } from "../../tests/vectors/lib/random";
 
 const BOOKINGS = 50_000;
 const VOUCHERS = 200_000;
 const RUNS = 5;
 const TODAY = "2026-12-31";
 
-function mulberry32(seed: number) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
 const CURRENCIES = ["USD", "USD", "EUR", "SYP", "TRY"];
-const STATUSES = [
-  "draft",
-  "docs_pending",
-  "processing",
-  "confirmed",
-  "done",
-  "cancelled",
-];
 
 function office() {
-  const r = mulberry32(42);
+  const r = rng(42);
   const below = (n: number) => Math.floor(r() * n);
   const day = (n: number) => addDays("2026-01-01", n);
   const rates: DatedRate[] = [];
@@ -72,7 +55,7 @@ function office() {
       saleCurrency,
       costAmount: i % 11 === 0 ? null : 50 + below(300000) / 100,
       costCurrency: i % 3 === 0 ? null : CURRENCIES[below(5)],
-      status: STATUSES[below(6)],
+      status: BOOKING_STATUSES[below(6)],
       createdBy: `u${i % 10}`,
       createdAt: `${created}T10:00:00.000Z`,
     });

@@ -1,4 +1,5 @@
 import permissionTable from "../../../ui/shared/data/permissions.json";
+import { BOOKING_STATUSES } from "../../../ui/shared/bookings/workflow";
 
 // Seeded random inputs for the shared rules: the generator writes some once as vector files, the differential
 // fuzz target draws many more and compares the two languages case by case.
@@ -131,14 +132,7 @@ function office(r: Rng, maxTravelers = 5) {
       saleCurrency,
       costAmount: maybe(r, 0.8, () => int(r, 0, 2000000) / pick(r, [1, 100])),
       costCurrency: maybe(r, 0.7, () => pick(r, RATED)),
-      status: pick(r, [
-        "draft",
-        "docs_pending",
-        "processing",
-        "confirmed",
-        "done",
-        "cancelled",
-      ]),
+      status: pick(r, BOOKING_STATUSES),
       createdBy: maybe(r, 0.9, () => pick(r, ["u0", "u1", "u-gone"])),
       createdAt,
     };
