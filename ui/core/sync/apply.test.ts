@@ -66,6 +66,8 @@ function pages(seed: number, count: number, size: number): PulledChange[][] {
         { notes: null, extraField: 1 },
         {},
         { deletedAt: null },
+        // An older version than the row holds: pulled changes overwrite whatever version is stored.
+        { version: Math.floor(next() * 3), mobile: "0911000000" },
       ]),
     }),
     () => {
@@ -239,6 +241,40 @@ describe("batched apply", () => {
     await applyPulledPage(slow.db, mended, 7, applyChangesOneByOne);
     await applyPulledPage(fast.db, mended, 7, applyChangesBatched);
     expect(await dumpTables(fast.raw, ["vouchers"])).toEqual(await dumpTables(slow.raw, ["vouchers"]));
+  });
+
+  it.each([
+    { level: 2, version: 7, lands: true },
+    { level: 2, version: 7, lands: false },
+    { level: 0, version: 7, lands: true },
+    { level: 2, version: 2.5, lands: true },
+    { level: 2, version: 2.5, lands: false },
+  ])("gives the connection its own synchronous level back (%o)", async ({ level, version, lands }) => {
+    const { raw, db } = await openWithForeignKeys();
+    await raw.execute(`PRAGMA synchronous = ${level}`);
+    const change: PulledChange = {
+      entity: "cash_closings",
+      id: uuid(1),
+      op: "upsert",
+      clientTs: "x",
+      data: {
+        tenantId: "o",
+        cashboxId: lands ? uuid(400) : uuid(499),
+        date: "2026-01-01",
+        expected: 1,
+        counted: 1,
+        difference: 0,
+        createdAt: "x",
+        updatedAt: "x",
+      },
+    };
+    const applied = applyPulledPage(db, [change], version);
+    if (lands) await applied;
+    else await expect(applied).rejects.toThrow("FOREIGN KEY constraint failed");
+    expect(await raw.select("PRAGMA synchronous")).toEqual([{ synchronous: level }]);
+    expect(await raw.select("SELECT last_pulled_version AS v, applying FROM _sync_state")).toEqual([
+      { v: lands ? version : 0, applying: 0 },
+    ]);
   });
 
   it("writes a page of 500 whole rows of one table in a handful of statements", async () => {

@@ -15,6 +15,8 @@ export interface PulledChange {
 export interface TableShape {
   /** Column names in table order; empty when the entity has no local table. */
   columns: string[];
+  /** Each column's place in `columns`. */
+  position: Map<string, number>;
   /** Columns that refuse NULL and have no default: an insert must name them. */
   required: Set<string>;
   /** `id` alone is the primary key, so it can be the target of an upsert. */
@@ -33,6 +35,7 @@ export async function readTableShape(raw: SqlBackend, table: string): Promise<Ta
   const keys = info.filter((c) => c.pk > 0);
   return {
     columns: info.map((c) => c.name),
+    position: new Map(info.map((c, at) => [c.name, at])),
     required: new Set(
       info.filter((c) => c.notnull && c.dflt_value === null && c.pk === 0).map((c) => c.name),
     ),
@@ -40,23 +43,46 @@ export async function readTableShape(raw: SqlBackend, table: string): Promise<Ta
   };
 }
 
-/** Column name and SQL value of each field the local table has, in table order. */
-export function localRow(change: PulledChange, shape: TableShape): Map<string, SqlValue> {
-  const fields = new Map<string, unknown>();
-  for (const [key, value] of Object.entries({ ...(change.data ?? {}), id: change.id })) {
-    fields.set(toSnakeCase(key), value);
+const snakeCase = new Map<string, string>();
+
+/** Field names repeat on every change of a page; each is converted once. */
+function columnOf(field: string): string {
+  let column = snakeCase.get(field);
+  if (column === undefined) {
+    column = toSnakeCase(field);
+    snakeCase.set(field, column);
   }
-  const deletedAt = fields.get("deleted_at");
-  if (
-    change.op === "delete" &&
-    shape.columns.includes("deleted_at") &&
-    (deletedAt === null || deletedAt === undefined)
-  ) {
-    fields.set("deleted_at", change.clientTs);
+  return column;
+}
+
+const ABSENT = Symbol("absent");
+
+/** The fields of a change that the local table has, in table order, with their SQL values. */
+export interface LocalRow {
+  columns: string[];
+  values: SqlValue[];
+}
+
+export function localRow(change: PulledChange, shape: TableShape): LocalRow {
+  const slots: unknown[] = shape.columns.map(() => ABSENT);
+  const slotOf = shape.position;
+  const put = (field: string, value: unknown) => {
+    const at = slotOf.get(columnOf(field));
+    if (at !== undefined) slots[at] = value;
+  };
+  const data = change.data ?? {};
+  for (const key in data) if (Object.hasOwn(data, key)) put(key, data[key]);
+  put("id", change.id);
+  const deletedAt = slotOf.get("deleted_at");
+  if (change.op === "delete" && deletedAt !== undefined) {
+    const given = slots[deletedAt];
+    if (given === ABSENT || given === null || given === undefined) slots[deletedAt] = change.clientTs;
   }
-  const row = new Map<string, SqlValue>();
-  for (const column of shape.columns) {
-    if (fields.has(column)) row.set(column, toSqlValue(fields.get(column)));
+  const row: LocalRow = { columns: [], values: [] };
+  for (let at = 0; at < slots.length; at++) {
+    if (slots[at] === ABSENT) continue;
+    row.columns.push(shape.columns[at]);
+    row.values.push(toSqlValue(slots[at]));
   }
   return row;
 }
@@ -70,22 +96,21 @@ export async function applyPulledChange(
   shape: TableShape,
 ): Promise<void> {
   if (shape.columns.length === 0) return;
-  const row = localRow(change, shape);
+  const { columns, values } = localRow(change, shape);
   const table = quoted(change.entity);
-  const id = row.get("id");
+  const id = values[columns.indexOf("id")];
   const exists = await raw.select(`SELECT 1 FROM ${table} WHERE id = ?`, [id]);
   if (exists.length > 0) {
-    const updated = [...row.keys()].filter((c) => c !== "id");
+    const updated = columns.flatMap((c, at) => (c === "id" ? [] : [at]));
     if (updated.length === 0) return;
     await raw.execute(
-      `UPDATE ${table} SET ${updated.map((c) => `${quoted(c)} = ?`).join(", ")} WHERE id = ?`,
-      [...updated.map((c) => row.get(c)), id],
+      `UPDATE ${table} SET ${updated.map((at) => `${quoted(columns[at])} = ?`).join(", ")} WHERE id = ?`,
+      [...updated.map((at) => values[at]), id],
     );
   } else {
-    const columns = [...row.keys()];
     await raw.execute(
       `INSERT INTO ${table} (${columns.map(quoted).join(", ")}) VALUES (${columns.map(() => "?").join(", ")})`,
-      [...row.values()],
+      values,
     );
   }
 }
@@ -97,8 +122,11 @@ interface Run {
   entity: string;
   shape: TableShape;
   columns: string[];
+  /** `columns` as one text, to compare column sets cheaply. */
+  key: string;
   changes: PulledChange[];
-  rows: SqlValue[][];
+  /** The values of every row, one row after the other. */
+  params: SqlValue[];
 }
 
 /**
@@ -118,10 +146,11 @@ async function writeRun(raw: SqlBackend, run: Run): Promise<void> {
       ? "DO NOTHING"
       : `DO UPDATE SET ${updated.map((c) => `${quoted(c)} = excluded.${quoted(c)}`).join(", ")}`;
   const tuple = `(${run.columns.map(() => "?").join(", ")})`;
+  const tuples = tuple + `, ${tuple}`.repeat(run.changes.length - 1);
   await raw.execute(
-    `INSERT INTO ${quoted(run.entity)} (${run.columns.map(quoted).join(", ")}) VALUES ${run.rows.map(() => tuple).join(", ")}
+    `INSERT INTO ${quoted(run.entity)} (${run.columns.map(quoted).join(", ")}) VALUES ${tuples}
      ON CONFLICT (id) ${onConflict}`,
-    run.rows.flat(),
+    run.params,
   );
 }
 
@@ -138,19 +167,19 @@ export async function applyChangesBatched(
     if (!SYNC_ENTITY_PATTERN.test(change.entity)) continue;
     const shape = await shapeOf(change.entity);
     if (shape.columns.length === 0) continue;
-    const row = localRow(change, shape);
-    const columns = [...row.keys()];
+    const { columns, values } = localRow(change, shape);
+    const key = columns.join();
     const joins =
       run !== null &&
       run.entity === change.entity &&
-      run.columns.join() === columns.join() &&
-      (run.rows.length + 1) * columns.length <= SQL_VARIABLE_LIMIT;
+      run.key === key &&
+      run.params.length + values.length <= SQL_VARIABLE_LIMIT;
     if (!joins) {
       if (run) await writeRun(raw, run);
-      run = { entity: change.entity, shape, columns, changes: [], rows: [] };
+      run = { entity: change.entity, shape, columns, key, changes: [], params: [] };
     }
     run!.changes.push(change);
-    run!.rows.push([...row.values()]);
+    for (const value of values) run!.params.push(value);
   }
   if (run) await writeRun(raw, run);
 }
@@ -169,9 +198,29 @@ export async function applyChangesOneByOne(
 export type ApplyChanges = typeof applyChangesBatched;
 
 /**
+ * The connection's `synchronous` level, read once per back end. A page is committed without waiting for
+ * the disk: if the machine loses power the page and its version vanish together, and the page is pulled
+ * again. Every other write keeps the connection's own level, which the page gives back when it ends.
+ */
+const durableLevels = new WeakMap<SqlBackend, Promise<number>>();
+
+function durableLevel(raw: SqlBackend): Promise<number> {
+  let level = durableLevels.get(raw);
+  if (!level) {
+    level = raw
+      .select<{ synchronous: number }>("PRAGMA synchronous")
+      .then(([row]) => (Number.isInteger(row?.synchronous) ? row.synchronous : 2));
+    durableLevels.set(raw, level);
+    level.catch(() => durableLevels.delete(raw));
+  }
+  return level;
+}
+
+/**
  * One write section with capture off, in one transaction: a page lands whole or not at all, and its
  * statements share one commit instead of one each. The version is recorded with the page's rows, and
- * capture is switched back on whatever happens.
+ * capture is switched back on whatever happens. Statements without parameters share a round trip; the
+ * version goes into the text when it is an integer the text can hold exactly.
  */
 export function applyPulledPage(
   db: LocalDb,
@@ -180,24 +229,27 @@ export function applyPulledPage(
   applyChanges: ApplyChanges = applyChangesBatched,
 ): Promise<void> {
   return db.write(async (raw) => {
-    await raw.execute("BEGIN");
+    const level = await durableLevel(raw);
+    const restore = `PRAGMA synchronous = ${level}`;
+    const lazy = `PRAGMA synchronous = ${Math.min(level, 1)}`;
     try {
-      await raw.execute("UPDATE _sync_state SET applying = 1 WHERE id = 1");
+      await raw.execute(`${lazy}; BEGIN; UPDATE _sync_state SET applying = 1 WHERE id = 1`);
       const shapes = new Map<string, Promise<TableShape>>();
       const shapeOf: ShapeOf = (entity) => {
         if (!shapes.has(entity)) shapes.set(entity, readTableShape(raw, entity));
         return shapes.get(entity)!;
       };
       await applyChanges(raw, changes, shapeOf);
-      await raw.execute(
-        `UPDATE _sync_state SET last_pulled_version = ?, last_sync_at = ${NOW_SQL} WHERE id = 1`,
-        [version],
-      );
-      await raw.execute("UPDATE _sync_state SET applying = 0 WHERE id = 1");
-      await raw.execute("COMMIT");
+      const record = `UPDATE _sync_state SET last_pulled_version = ?, last_sync_at = ${NOW_SQL}, applying = 0 WHERE id = 1`;
+      if (Number.isSafeInteger(version)) {
+        await raw.execute(`${record.replace("?", String(version))}; COMMIT; ${restore}`);
+      } else {
+        await raw.execute(record, [version]);
+        await raw.execute(`COMMIT; ${restore}`);
+      }
     } catch (error) {
       await raw.execute("ROLLBACK").catch(() => undefined);
-      await raw.execute("UPDATE _sync_state SET applying = 0 WHERE id = 1");
+      await raw.execute(`${restore}; UPDATE _sync_state SET applying = 0 WHERE id = 1`);
       throw error;
     }
   });
