@@ -113,16 +113,70 @@ export function paidToSupplier(
   return roundMoney(sum, currency);
 }
 
-// The customer vouchers of each booking id, in voucher order.
-function customerVouchersByBooking(vouchers: readonly BalanceVoucher[]): Map<string, BalanceVoucher[]> {
-  const byBooking = new Map<string, BalanceVoucher[]>();
-  for (const v of vouchers) {
-    if (v.bookingId == null || v.partyType !== "traveler") continue;
-    const list = byBooking.get(v.bookingId);
-    if (list) list.push(v);
-    else byBooking.set(v.bookingId, [v]);
+// The customer vouchers of each booking id, in voucher order, indexed once for many bookings. A booking's slot
+// is the position of the first booking with its id; ids that only vouchers name get the slots after the
+// bookings, in the order of their first voucher. Each slot's vouchers are chained through typed arrays rather
+// than held in an array per booking: large offices have tens of thousands of bookings.
+export class CustomerVoucherIndex<V extends BalanceVoucher> {
+  readonly bookingSlots: Int32Array;
+  readonly slotCount: number;
+  private readonly head: Int32Array;
+  private readonly next: Int32Array;
+
+  constructor(
+    bookings: readonly { id: string }[],
+    private readonly vouchers: readonly V[],
+    counts: (voucher: V) => boolean = () => true,
+  ) {
+    const slots = new Map<string, number>();
+    this.bookingSlots = new Int32Array(bookings.length);
+    for (let i = 0; i < bookings.length; i++) {
+      const slot = slots.get(bookings[i].id);
+      if (slot === undefined) slots.set(bookings[i].id, i);
+      this.bookingSlots[i] = slot ?? i;
+    }
+    let slotCount = bookings.length;
+    this.head = new Int32Array(bookings.length + vouchers.length).fill(-1);
+    const tail = new Int32Array(this.head.length);
+    this.next = new Int32Array(vouchers.length).fill(-1);
+    for (let i = 0; i < vouchers.length; i++) {
+      const v = vouchers[i];
+      if (v.bookingId == null || v.partyType !== "traveler" || !counts(v)) continue;
+      let slot = slots.get(v.bookingId);
+      if (slot === undefined) {
+        slot = slotCount++;
+        slots.set(v.bookingId, slot);
+      }
+      if (this.head[slot] < 0) this.head[slot] = i;
+      else this.next[tail[slot]] = i;
+      tail[slot] = i;
+    }
+    this.slotCount = slotCount;
   }
-  return byBooking;
+
+  // The first voucher of a slot that has one (every slot after the bookings' does).
+  firstVoucher(slot: number): V {
+    return this.vouchers[this.head[slot]];
+  }
+
+  // What the customer paid, net of refunds, in `currency`.
+  paid(slot: number, currency: CurrencyCode, rateOf: RateLookup): number {
+    let sum = 0;
+    for (let at = this.head[slot]; at >= 0; at = this.next[at]) {
+      const v = this.vouchers[at];
+      sum += (v.direction === "in" ? 1 : -1) * amountInWith(v, currency, rateOf);
+    }
+    return roundMoney(sum, currency);
+  }
+
+  // The first name a voucher gives the customer.
+  partyName(slot: number): string | null {
+    for (let at = this.head[slot]; at >= 0; at = this.next[at]) {
+      const name = this.vouchers[at].partyName;
+      if (hasText(name)) return name;
+    }
+    return null;
+  }
 }
 
 export function customerBalances(
@@ -131,17 +185,14 @@ export function customerBalances(
   rates: readonly DatedRate[],
 ): CustomerBalanceRow[] {
   const rateOf = rateLookup(rates);
-  const byBooking = customerVouchersByBooking(vouchers);
-  const partyName = (list: readonly BalanceVoucher[]) =>
-    list.find((v) => hasText(v.partyName))?.partyName ?? null;
+  const index = new CustomerVoucherIndex(bookings, vouchers);
   const rows: CustomerBalanceRow[] = [];
-  const listed = new Set<string>();
-  for (const booking of bookings) {
-    listed.add(booking.id);
+  for (let i = 0; i < bookings.length; i++) {
+    const booking = bookings[i];
     if (!isOpenBooking(booking)) continue;
-    const own = byBooking.get(booking.id) ?? [];
+    const slot = index.bookingSlots[i];
     const currency = booking.saleCurrency;
-    const paid = roundMoney(signedSum(own, "in", currency, rateOf), currency);
+    const paid = index.paid(slot, currency, rateOf);
     const sale = booking.saleAmount ?? null;
     rows.push({
       bookingId: booking.id,
@@ -150,21 +201,20 @@ export function customerBalances(
       sale,
       paid,
       remaining: sale === null ? null : roundMoney(sale - paid, currency),
-      partyName: partyName(own),
+      partyName: index.partyName(slot),
     });
   }
   // Money received for bookings this list does not hold.
-  for (const [bookingId, own] of byBooking) {
-    if (listed.has(bookingId)) continue;
-    const first = own[0];
+  for (let slot = bookings.length; slot < index.slotCount; slot++) {
+    const first = index.firstVoucher(slot);
     rows.push({
-      bookingId,
+      bookingId: first.bookingId!,
       travelerId: first.partyId ?? null,
       currency: first.currency,
       sale: null,
-      paid: roundMoney(signedSum(own, "in", first.currency, rateOf), first.currency),
+      paid: index.paid(slot, first.currency, rateOf),
       remaining: null,
-      partyName: partyName(own),
+      partyName: index.partyName(slot),
     });
   }
   return rows;

@@ -53,8 +53,40 @@ export function rateOn(rates: readonly DatedRate[], code: CurrencyCode, date: st
 }
 
 // rateOn for many lookups over one rate list: each currency's rows sorted by date, the first row of each date
-// kept (the one rateOn's scan would keep).
+// kept (the one rateOn's scan would keep), and each answer remembered by date (a large office converts many
+// vouchers of a few hundred dates).
 export type RateLookup = (code: CurrencyCode, date: string) => number | null;
+
+interface RateHistory {
+  dates: string[];
+  values: number[];
+  answers: Map<string, number>;
+}
+
+function rateHistory(rows: readonly DatedRate[]): RateHistory {
+  const sorted = [...rows].sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
+  const dates: string[] = [];
+  const values: number[] = [];
+  for (const row of sorted) {
+    if (dates.length > 0 && dates[dates.length - 1] === row.date) continue;
+    dates.push(row.date);
+    values.push(row.rateToBase);
+  }
+  return { dates, values, answers: new Map() };
+}
+
+// The rate of the last date on or before `date`, else of the first date.
+function rateAt({ dates, values }: RateHistory, date: string): number {
+  // Count of dates <= date.
+  let lo = 0;
+  let hi = dates.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >>> 1;
+    if (dates[mid] <= date) lo = mid + 1;
+    else hi = mid;
+  }
+  return values[lo > 0 ? lo - 1 : 0];
+}
 
 export function rateLookup(rates: readonly DatedRate[]): RateLookup {
   const byCurrency = new Map<CurrencyCode, DatedRate[]>();
@@ -63,31 +95,18 @@ export function rateLookup(rates: readonly DatedRate[]): RateLookup {
     if (list) list.push(row);
     else byCurrency.set(row.currency, [row]);
   }
-  const table = new Map<CurrencyCode, { dates: string[]; values: number[] }>();
-  for (const [code, list] of byCurrency) {
-    const sorted = [...list].sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
-    const dates: string[] = [];
-    const values: number[] = [];
-    for (const row of sorted) {
-      if (dates.length > 0 && dates[dates.length - 1] === row.date) continue;
-      dates.push(row.date);
-      values.push(row.rateToBase);
-    }
-    table.set(code, { dates, values });
-  }
+  const table = new Map<CurrencyCode, RateHistory>();
+  for (const [code, list] of byCurrency) table.set(code, rateHistory(list));
   return (code, date) => {
     if (code === BASE_CURRENCY) return 1;
-    const entry = table.get(code);
-    if (!entry) return null;
-    // Count of dates <= date.
-    let lo = 0;
-    let hi = entry.dates.length;
-    while (lo < hi) {
-      const mid = (lo + hi) >>> 1;
-      if (entry.dates[mid] <= date) lo = mid + 1;
-      else hi = mid;
+    const history = table.get(code);
+    if (!history) return null;
+    let rate = history.answers.get(date);
+    if (rate === undefined) {
+      rate = rateAt(history, date);
+      history.answers.set(date, rate);
     }
-    return entry.values[lo > 0 ? lo - 1 : 0];
+    return rate;
   };
 }
 

@@ -1,17 +1,18 @@
 import {
-  customerBalances,
+  CustomerVoucherIndex,
+  isOpenBooking,
   rateLookup,
   roundMoney,
   supplierBalances,
   type CurrencyCode,
   type DatedRate,
 } from "../finance";
-import { daysBetween } from "./dates";
+import { dayNumber } from "./dates";
 import {
   AGING_BUCKETS,
   agingBucket,
   asBalanceBooking,
-  creationDay,
+  countsInBalances,
   descending,
   missingRates,
   nameIn,
@@ -64,32 +65,46 @@ function sumBase(rows: readonly { remainingBase: number }[]): number {
   return roundBase(total);
 }
 
-export function receivables(input: ReceivablesInput): Receivables {
-  const { asOf } = input;
-  const rateOf = rateLookup(input.rates);
-  const bookingsById = new Map<string, ReportBooking>();
-  for (const b of input.bookings) if (!bookingsById.has(b.id)) bookingsById.set(b.id, b);
-  const balances = customerBalances(
-    input.bookings.map(asBalanceBooking),
-    withoutTransfers(input.vouchers),
-    input.rates,
-  );
+// The receivable rows of one customer, one per currency (a customer rarely owes in more than two).
+function rowIn(rows: readonly ReceivableRow[], currency: CurrencyCode): ReceivableRow | undefined {
+  for (const row of rows) if (row.currency === currency) return row;
+  return undefined;
+}
 
-  const groups = new Map<string, ReceivableRow>();
-  for (const balance of balances) {
-    const booking = bookingsById.get(balance.bookingId);
-    if (balance.sale === null || balance.remaining === null || !(balance.remaining > 0) || !booking) continue;
-    const currency = balance.currency;
-    const key = `${balance.travelerId ?? balance.partyName ?? "-"}\u001f${currency}`;
-    let group = groups.get(key);
-    if (!group) {
+export function receivables(input: ReceivablesInput): Receivables {
+  const { asOf, bookings, travelers } = input;
+  const rateOf = rateLookup(input.rates);
+  const payments = new CustomerVoucherIndex(bookings, input.vouchers, countsInBalances);
+  const asOfDay = dayNumber(asOf);
+
+  // Rows in the order their customers first owe; looked up by customer, then by currency.
+  const rows: ReceivableRow[] = [];
+  const byCustomer = new Map<string, ReceivableRow[]>();
+  for (let i = 0; i < bookings.length; i++) {
+    const booking = bookings[i];
+    const sale = booking.saleAmount ?? null;
+    if (!isOpenBooking(booking) || sale === null) continue;
+    const currency = booking.saleCurrency;
+    const slot = payments.bookingSlots[i];
+    const paid = payments.paid(slot, currency, rateOf);
+    const remaining = roundMoney(sale - paid, currency);
+    if (!(remaining > 0)) continue;
+    const travelerId = booking.travelerIds[0] ?? null;
+    const customer = travelerId ?? payments.partyName(slot) ?? "-";
+    let owed = byCustomer.get(customer);
+    if (!owed) {
+      owed = [];
+      byCustomer.set(customer, owed);
+    }
+    let row = rowIn(owed, currency);
+    if (!row) {
       const traveler =
-        balance.travelerId != null && input.travelers && Object.hasOwn(input.travelers, balance.travelerId)
-          ? input.travelers[balance.travelerId]
+        travelerId != null && travelers && Object.hasOwn(travelers, travelerId)
+          ? travelers[travelerId]
           : undefined;
-      group = {
-        travelerId: balance.travelerId,
-        name: traveler?.fullName ?? balance.partyName ?? "عميل",
+      row = {
+        travelerId,
+        name: traveler?.fullName ?? payments.partyName(slot) ?? "عميل",
         mobile: traveler?.mobile ?? null,
         currency,
         bookings: 0,
@@ -100,19 +115,20 @@ export function receivables(input: ReceivablesInput): Receivables {
         aging: emptyAging(),
         remainingBase: 0,
       };
-      groups.set(key, group);
+      owed.push(row);
+      rows.push(row);
     }
-    const days = Math.max(0, daysBetween(creationDay(booking), asOf));
-    group.bookings += 1;
-    group.sale = roundMoney(group.sale + balance.sale, currency);
-    group.paid = roundMoney(group.paid + balance.paid, currency);
-    group.remaining = roundMoney(group.remaining + balance.remaining, currency);
-    group.oldestDays = Math.max(group.oldestDays, days);
+    // A repeated booking id counts from the first booking that holds it.
+    const days = Math.max(0, asOfDay - dayNumber(bookings[slot].createdAt));
+    row.bookings += 1;
+    row.sale = roundMoney(row.sale + sale, currency);
+    row.paid = roundMoney(row.paid + paid, currency);
+    row.remaining = roundMoney(row.remaining + remaining, currency);
+    row.oldestDays = Math.max(row.oldestDays, days);
     const bucket = agingBucket(days);
-    group.aging[bucket] = roundMoney(group.aging[bucket] + balance.remaining, currency);
+    row.aging[bucket] = roundMoney(row.aging[bucket] + remaining, currency);
   }
 
-  const rows = [...groups.values()];
   const agingBase = emptyAging();
   for (const row of rows) {
     row.remainingBase = toBaseWith(row.remaining, row.currency, asOf, rateOf);

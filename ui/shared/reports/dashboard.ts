@@ -153,6 +153,27 @@ function firstSorted<T>(items: readonly T[], compare: (a: T, b: T) => number, co
   return kept;
 }
 
+// Signed sum of each cashbox's vouchers, in voucher order. A holder per cashbox rather than a number in the
+// map: the sum changes in place instead of being stored again for every voucher.
+function cashboxSums(vouchers: readonly ReportVoucher[]): Map<string, { sum: number }> {
+  const sums = new Map<string, { sum: number }>();
+  for (const v of vouchers) {
+    let box = sums.get(v.cashboxId);
+    if (!box) {
+      box = { sum: 0 };
+      sums.set(v.cashboxId, box);
+    }
+    box.sum += signed(v);
+  }
+  return sums;
+}
+
+function countOpen(bookings: readonly ReportBooking[]): number {
+  let count = 0;
+  for (const b of bookings) if (OPEN_STATUSES.has(b.status)) count += 1;
+  return count;
+}
+
 export function dashboard(input: DashboardInput): Dashboard {
   const items = attentionItems(input);
   const counts = { missing_docs: 0, passport_expiring: 0, visa_expiring: 0 };
@@ -161,8 +182,7 @@ export function dashboard(input: DashboardInput): Dashboard {
   let finance: Dashboard["finance"] = null;
   if (input.finance) {
     const { cashboxes, vouchers, rates } = input.finance;
-    const sums = new Map<string, number>();
-    for (const v of vouchers) sums.set(v.cashboxId, (sums.get(v.cashboxId) ?? 0) + signed(v));
+    const sums = cashboxSums(vouchers);
     const recent = firstSorted(vouchers, newer, RECENT_VOUCHERS);
     const owed = input.finance.receivables
       ? receivables({ bookings: input.bookings, vouchers, rates, asOf: input.today })
@@ -174,7 +194,7 @@ export function dashboard(input: DashboardInput): Dashboard {
           id: c.id,
           name: c.name,
           currency: c.currency,
-          balance: roundMoney(sums.get(c.id) ?? 0, c.currency),
+          balance: roundMoney(sums.get(c.id)?.sum ?? 0, c.currency),
         })),
       receivablesBase: owed ? owed.totalBase : null,
       missingRates: owed ? owed.missingRates : [],
@@ -192,7 +212,7 @@ export function dashboard(input: DashboardInput): Dashboard {
   }
   return {
     today: input.today,
-    openBookings: input.bookings.filter((b) => OPEN_STATUSES.has(b.status)).length,
+    openBookings: countOpen(input.bookings),
     docsPending: counts.missing_docs,
     attention: { items: firstSorted(items, byDaysLeft, ATTENTION_LIMIT), counts },
     finance,

@@ -13,13 +13,34 @@ function format(year: number, month: number, day: number): string {
 }
 
 // Days since 1970-01-01.
-function dayNumber(year: number, month: number, day: number): number {
+function daysSinceEpoch(year: number, month: number, day: number): number {
   const y = month <= 2 ? year - 1 : year;
   const era = Math.floor(y / 400);
   const yearOfEra = y - era * 400;
   const dayOfYear = Math.floor((153 * (month + (month > 2 ? -3 : 9)) + 2) / 5) + day - 1;
   const dayOfEra = yearOfEra * 365 + Math.floor(yearOfEra / 4) - Math.floor(yearOfEra / 100) + dayOfYear;
   return era * 146097 + dayOfEra - 719468;
+}
+
+// The digits at positions [from, from + count) of `text` as a number, or -1 when one of them is not a digit.
+function digitsAt(text: string, from: number, count: number): number {
+  let value = 0;
+  for (let i = from; i < from + count; i++) {
+    const digit = text.charCodeAt(i) - 48;
+    if (!(digit >= 0 && digit <= 9)) return -1;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// Days since 1970-01-01 of the YYYY-MM-DD that `text` starts with. Reads the digits in place: reports take the
+// day of every booking and voucher.
+export function dayNumber(text: string): number {
+  const year = digitsAt(text, 0, 4);
+  const month = digitsAt(text, 5, 2);
+  const day = digitsAt(text, 8, 2);
+  if (year < 0 || month < 0 || day < 0) return daysSinceEpoch(...parse(text.slice(0, 10)));
+  return daysSinceEpoch(year, month, day);
 }
 
 function fromDayNumber(days: number): string {
@@ -43,7 +64,7 @@ function daysInMonth(year: number, month: number): number {
 }
 
 export function addDays(date: string, n: number): string {
-  return fromDayNumber(dayNumber(...parse(date)) + n);
+  return fromDayNumber(dayNumber(date) + n);
 }
 
 export function addMonths(date: string, n: number): string {
@@ -55,7 +76,7 @@ export function addMonths(date: string, n: number): string {
 }
 
 export function daysBetween(a: string, b: string): number {
-  return dayNumber(...parse(b)) - dayNumber(...parse(a));
+  return dayNumber(b) - dayNumber(a);
 }
 
 export function monthOf(date: string): string {

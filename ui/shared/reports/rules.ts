@@ -93,8 +93,13 @@ export function voucherBase(
   return ((voucher.direction === dir ? 1 : -1) * voucher.amount) / voucher.rateToBase;
 }
 
+// Transfers move money between the office's own cashboxes: no balance counts them.
+export function countsInBalances(voucher: { type: VoucherType }): boolean {
+  return voucher.type !== "transfer";
+}
+
 export function withoutTransfers<V extends { type: VoucherType }>(vouchers: readonly V[]): V[] {
-  return vouchers.filter((v) => v.type !== "transfer");
+  return vouchers.filter(countsInBalances);
 }
 
 export function toBaseWith(amount: number, currency: CurrencyCode, date: string, rateOf: RateLookup): number {
