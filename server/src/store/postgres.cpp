@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "store/backends.hpp"
 #include "store/pool.hpp"
@@ -50,9 +51,7 @@ class PgConnection final : public Connection {
     for (const auto& p : params) texts.push_back(textOf(p));
     for (std::size_t i = 0; i < params.size(); ++i)
       values.push_back(std::holds_alternative<std::nullptr_t>(params[i]) ? nullptr : texts[i].c_str());
-    std::string text = toPostgres(sql);
-    ResultPtr res{PQexecParams(conn_.get(), text.c_str(), static_cast<int>(values.size()), nullptr,
-                               values.data(), nullptr, nullptr, 0)};
+    ResultPtr res = execute(sql, values);
     check(res.get());
     Result result;
     const int rows = PQntuples(res.get());
@@ -98,6 +97,29 @@ class PgConnection final : public Connection {
   };
   using ResultPtr = std::unique_ptr<PGresult, ResultCloser>;
 
+  // The server's statements are a fixed set of texts, so each is parsed and planned once per connection.
+  // Texts built per call (lists of varying length) could grow the set without end: past the limit they run
+  // unprepared.
+  static constexpr std::size_t kMaxPrepared = 512;
+
+  ResultPtr execute(std::string_view sql, const std::vector<const char*>& values) {
+    const int count = static_cast<int>(values.size());
+    auto found = prepared_.find(std::string{sql});
+    if (found == prepared_.end() && prepared_.size() < kMaxPrepared) {
+      std::string name = std::to_string(prepared_.size());
+      name.insert(0, 1, 's');
+      ResultPtr made{PQprepare(conn_.get(), name.c_str(), toPostgres(sql).c_str(), count, nullptr)};
+      // A failed preparation (inside an aborted transaction, say) is reported by the unprepared run below.
+      if (made && PQresultStatus(made.get()) == PGRES_COMMAND_OK)
+        found = prepared_.emplace(std::string{sql}, std::move(name)).first;
+    }
+    if (found != prepared_.end())
+      return ResultPtr{
+          PQexecPrepared(conn_.get(), found->second.c_str(), count, values.data(), nullptr, nullptr, 0)};
+    return ResultPtr{PQexecParams(conn_.get(), toPostgres(sql).c_str(), count, nullptr, values.data(),
+                                  nullptr, nullptr, 0)};
+  }
+
   void check(PGresult* res) {
     auto status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
@@ -109,6 +131,7 @@ class PgConnection final : public Connection {
   }
 
   std::unique_ptr<PGconn, ConnCloser> conn_;
+  std::unordered_map<std::string, std::string> prepared_;  // statement text -> prepared name
 };
 
 }  // namespace
