@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <list>
+#include <mutex>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,6 +28,107 @@ Result<Statement> prepare_first(sqlite3* db, const std::string& sql) {
   }
   return Statement(raw);
 }
+
+// Prepared statements kept by SQL text, per connection, most recently used first. The page sends the same
+// statements again and again (a pulled page's upserts, a screen's reads), and preparing a large upsert costs
+// as much as running it. A connection's statements are let go of when it starts to close, so closing works
+// as if there were no cache; the cache takes the connection's trace callback for that, which nothing else
+// uses.
+class StatementCache {
+ public:
+  static StatementCache& instance() {
+    static StatementCache cache;
+    return cache;
+  }
+
+  // The cached statement for `sql`, taken out of the cache for the caller's use; null when there is none.
+  Statement take(sqlite3* db, const std::string& sql) {
+    std::lock_guard lock(mutex_);
+    auto found = connections_.find(db);
+    if (found == connections_.end()) {
+      // The engine calls this back as the connection starts to close, before it checks for statements.
+      sqlite3_trace_v2(db, SQLITE_TRACE_CLOSE, &StatementCache::on_close, nullptr);
+      connections_.emplace(db, Entries{});
+      return nullptr;
+    }
+    auto& entries = found->second;
+    auto hit = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.sql == sql; });
+    if (hit == entries.end()) return nullptr;
+    Statement statement = std::move(hit->statement);
+    entries.erase(hit);
+    return statement;
+  }
+
+  // Puts a statement back, reset and without its values, so it holds no lock and no copied text.
+  void give_back(sqlite3* db, const std::string& sql, Statement statement) {
+    sqlite3_reset(statement.get());
+    sqlite3_clear_bindings(statement.get());
+    Statement evicted;
+    {
+      std::lock_guard lock(mutex_);
+      auto found = connections_.find(db);
+      if (found == connections_.end()) return;
+      auto& entries = found->second;
+      entries.push_front(Entry{sql, std::move(statement)});
+      if (entries.size() > kPerConnection) {
+        evicted = std::move(entries.back().statement);
+        entries.pop_back();
+      }
+    }
+  }
+
+ private:
+  static constexpr std::size_t kPerConnection = 32;
+  struct Entry {
+    std::string sql;
+    Statement statement;
+  };
+  using Entries = std::list<Entry>;
+
+  static int on_close(unsigned, void*, void* db, void*) {
+    Entries closing;
+    {
+      auto& cache = instance();
+      std::lock_guard lock(cache.mutex_);
+      auto found = cache.connections_.find(static_cast<sqlite3*>(db));
+      if (found == cache.connections_.end()) return 0;
+      closing = std::move(found->second);
+      cache.connections_.erase(found);
+    }
+    return 0;  // `closing` finalizes the statements here, outside the cache's lock
+  }
+
+  std::mutex mutex_;
+  std::unordered_map<sqlite3*, Entries> connections_;
+};
+
+// A statement for one command: from the cache when this text ran before, and back into it afterwards.
+class CachedStatement {
+ public:
+  static Result<CachedStatement> prepare(sqlite3* db, const std::string& sql) {
+    if (Statement cached = StatementCache::instance().take(db, sql)) {
+      return CachedStatement(db, sql, std::move(cached));
+    }
+    auto prepared = prepare_first(db, sql);
+    if (!prepared.ok()) return fail(prepared.error());
+    return CachedStatement(db, sql, std::move(prepared.value()));
+  }
+  CachedStatement(CachedStatement&&) = default;
+  CachedStatement& operator=(CachedStatement&&) = delete;
+  ~CachedStatement() {
+    if (statement_) StatementCache::instance().give_back(db_, sql_, std::move(statement_));
+  }
+
+  sqlite3_stmt* get() const { return statement_.get(); }
+
+ private:
+  CachedStatement(sqlite3* db, const std::string& sql, Statement statement)
+      : db_(db), sql_(sql), statement_(std::move(statement)) {}
+
+  sqlite3* db_;
+  const std::string& sql_;
+  Statement statement_;
+};
 
 int bind_value(sqlite3_stmt* statement, int index, const json& value) {
   switch (value.type()) {
@@ -135,24 +240,29 @@ void append_row(std::string& out, sqlite3_stmt* statement, const RowLayout& layo
 
 // The rows are written as JSON text while stepping: large reads never exist as objects in between.
 Result<std::string> select_rows(sqlite3* db, const std::string& sql, const json& params) {
-  auto statement = prepare_first(db, sql);
+  auto statement = CachedStatement::prepare(db, sql);
   if (!statement.ok()) return fail(statement.error());
   sqlite3_stmt* stmt = statement.value().get();
   if (auto bound = bind_params(db, stmt, params); !bound.ok()) return fail(bound.error());
   std::string rows = "[";
   if (!stmt) return rows + ']';
-  const RowLayout layout = row_layout(stmt);
-  for (bool first = true;; first = false) {
+  // Read after the first step: a kept statement is compiled again there if the schema changed since.
+  std::optional<RowLayout> layout;
+  for (;;) {
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) return rows + ']';
     if (rc != SQLITE_ROW) return engine_error(db);
-    if (!first) rows += ',';
-    append_row(rows, stmt, layout);
+    if (layout) {
+      rows += ',';
+    } else {
+      layout = row_layout(stmt);
+    }
+    append_row(rows, stmt, *layout);
   }
 }
 
 Result<std::int64_t> execute_one(sqlite3* db, const std::string& sql, const json& params) {
-  auto statement = prepare_first(db, sql);
+  auto statement = CachedStatement::prepare(db, sql);
   if (!statement.ok()) return fail(statement.error());
   sqlite3_stmt* stmt = statement.value().get();
   if (auto bound = bind_params(db, stmt, params); !bound.ok()) return fail(bound.error());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "main/sql_commands.hpp"
@@ -151,6 +152,38 @@ TEST_F(SqlCommandsTest, TransactionsSpanCommands) {
   EXPECT_EQ(execute("INSERT INTO t VALUES (2)"), R"({"rowsAffected":1})");
   EXPECT_EQ(execute("COMMIT"), R"({"rowsAffected":0})");
   EXPECT_EQ(select("SELECT count(*) AS n FROM t"), R"([{"n":2}])");
+}
+
+// Statements are kept between commands; none of that may show: not a stale column list, not a lock held
+// by a statement that stopped half-way, not a connection left open.
+TEST_F(SqlCommandsTest, KeptStatementsBehaveAsFreshOnes) {
+  ASSERT_EQ(execute("CREATE TABLE t (a)"), R"({"rowsAffected":0})");
+  ASSERT_EQ(execute("INSERT INTO t VALUES (?), (?)", "[1, 2]"), R"({"rowsAffected":2})");
+  EXPECT_EQ(select("SELECT * FROM t WHERE a = ?", "[1]"), R"([{"a":1}])");
+  ASSERT_EQ(execute("ALTER TABLE t ADD COLUMN b DEFAULT 'x'"), R"({"rowsAffected":0})");
+  EXPECT_EQ(select("SELECT * FROM t WHERE a = ?", "[2]"), R"([{"a":2,"b":"x"}])");
+
+  // Stopped at its first row: the table must not stay locked by it.
+  EXPECT_EQ(execute("SELECT a FROM t WHERE a > ?", "[0]"),
+            "error: Execute returned results - did you mean to call query?");
+  EXPECT_EQ(execute("DROP TABLE t"), R"({"rowsAffected":0})");
+  EXPECT_EQ(select("SELECT a FROM t WHERE a > ?", "[0]"), "error: no such table: t");
+}
+
+TEST(SqlCommandsClose, ClosingWithKeptStatementsClosesTheFile) {
+  testing::TempDir temp;
+  const auto path = temp.path() / "t.db";
+  {
+    DbState db(open_and_key(path, std::string(64, 'c')));
+    ASSERT_TRUE(db_execute(db, "CREATE TABLE t (a)", json::array()).ok());
+    ASSERT_TRUE(db_execute(db, "INSERT INTO t VALUES (?)", json::array({1})).ok());
+    ASSERT_TRUE(db_select(db, "SELECT a FROM t WHERE a = ?", json::array({1})).ok());
+    ASSERT_TRUE(std::filesystem::exists(path.string() + "-wal"));
+  }
+  // The last connection to close a database in WAL mode checkpoints it and removes the log.
+  EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal"));
+  DbState reopened(open_and_key(path, std::string(64, 'c')));
+  EXPECT_EQ(db_select(reopened, "SELECT a FROM t WHERE a = ?", json::array({1})).value(), R"([{"a":1}])");
 }
 
 TEST_F(SqlCommandsTest, FailureWhileHoldingTheLockPoisonsIt) {
