@@ -2,6 +2,14 @@ import "../assets/fonts.css";
 import "../assets/theme.css";
 import "../assets/kit.css";
 import "../assets/shell.css";
-import { startApp } from "../shell/startup";
 
-void startApp(document.getElementById("root")!);
+// The logo in index.html reaches the screen before the interface's code is compiled and run. A hidden
+// window draws no frames, so the interface also starts after a short wait.
+let started = false;
+function start() {
+  if (started) return;
+  started = true;
+  void import("./start");
+}
+requestAnimationFrame(() => setTimeout(start, 0));
+setTimeout(start, 100);
