@@ -1,9 +1,16 @@
 import { describe, expect, it } from "vitest";
 import { allLocalMigrations } from "../db/allMigrations";
 import type { SqlBackend } from "../db/types";
+import { createLocalDb } from "../db/writeQueue";
 import { dumpTables, travelerRow, uuid } from "../testing/fixtures";
 import { openMigratedDb } from "../testing/sqljs";
-import { applyChangesBatched, applyChangesOneByOne, applyPulledPage, type PulledChange } from "./apply";
+import {
+  UPSERT_ROWS,
+  applyChangesBatched,
+  applyChangesOneByOne,
+  applyPulledPage,
+  type PulledChange,
+} from "./apply";
 
 const TABLES = [
   "travelers",
@@ -36,8 +43,11 @@ const camel = (row: Record<string, unknown>) =>
     Object.entries(row).map(([k, v]) => [k.replace(/_([a-z0-9])/g, (_, c: string) => c.toUpperCase()), v]),
   );
 
-/** Pages that mix tables, whole and partial rows, repeats of one id, deletes and unknown names. */
-function pages(seed: number, count: number, size: number): PulledChange[][] {
+/**
+ * Pages that mix tables, whole and partial rows, repeats of one id, deletes and unknown names; or, with
+ * `wholeTravelersOnly`, long runs of whole traveller rows that fill several statements.
+ */
+function pages(seed: number, count: number, size: number, wholeTravelersOnly = false): PulledChange[][] {
   const next = random(seed);
   const pick = <T>(items: readonly T[]) => items[Math.floor(next() * items.length)];
   const ts = () => `2026-0${1 + Math.floor(next() * 9)}-1${Math.floor(next() * 9)}T00:00:00.000Z`;
@@ -150,7 +160,8 @@ function pages(seed: number, count: number, size: number): PulledChange[][] {
       data: { x: 1 },
     }),
   ];
-  return Array.from({ length: count }, () => Array.from({ length: size }, () => pick(makers)()));
+  const usable = wholeTravelersOnly ? makers.slice(0, 1) : makers;
+  return Array.from({ length: count }, () => Array.from({ length: size }, () => pick(usable)()));
 }
 
 async function openWithForeignKeys() {
@@ -174,7 +185,12 @@ function counting(raw: SqlBackend) {
 }
 
 describe("batched apply", () => {
-  it.each([1, 2, 3])("leaves exactly the rows the per-change path leaves (seed %i)", async (seed) => {
+  it.each([
+    { seed: 1, size: 200, long: false },
+    { seed: 2, size: 200, long: false },
+    { seed: 3, size: 200, long: false },
+    { seed: 4, size: 2.5 * UPSERT_ROWS, long: true },
+  ])("leaves exactly the rows the per-change path leaves (%o)", async ({ seed, size, long }) => {
     const slow = await openWithForeignKeys();
     const fast = await openWithForeignKeys();
     let version = 0;
@@ -187,7 +203,7 @@ describe("batched apply", () => {
     };
     await applyPulledPage(slow.db, [first], 0, applyChangesOneByOne);
     await applyPulledPage(fast.db, [first], 0, applyChangesBatched);
-    for (const page of pages(seed, 3, 200)) {
+    for (const page of pages(seed, 3, size, long)) {
       version += page.length;
       await applyPulledPage(slow.db, page, version, applyChangesOneByOne);
       await applyPulledPage(fast.db, page, version, applyChangesBatched);
@@ -277,8 +293,38 @@ describe("batched apply", () => {
     ]);
   });
 
+  it("writes nothing with statements already sent when a failure has ended the transaction", async () => {
+    const { raw } = await openMigratedDb();
+    let failed = false;
+    // The first upsert fails the way a full disk does: the engine rolls the whole transaction back.
+    const failing: SqlBackend = {
+      select: (sql, params) => raw.select(sql, params),
+      execute: async (sql, params) => {
+        if (!failed && sql.startsWith("INSERT")) {
+          failed = true;
+          await raw.execute("ROLLBACK");
+          throw new Error("database or disk is full");
+        }
+        return raw.execute(sql, params);
+      },
+    };
+    const page = Array.from({ length: 2 * UPSERT_ROWS }, (_, i): PulledChange => {
+      const id = uuid(i);
+      return { entity: "travelers", id, op: "upsert", clientTs: "x", data: camel(travelerRow(i, { id })) };
+    });
+    await expect(applyPulledPage(createLocalDb(failing), page, 3)).rejects.toThrow(
+      "database or disk is full",
+    );
+    expect(
+      await raw.select(
+        "SELECT (SELECT count(*) FROM travelers) AS rows, (SELECT count(*) FROM _outbox) AS captured, last_pulled_version AS v, applying FROM _sync_state",
+      ),
+    ).toEqual([{ rows: 0, captured: 0, v: 0, applying: 0 }]);
+  });
+
   it("writes a page of 500 whole rows of one table in a handful of statements", async () => {
     const { raw } = await openMigratedDb();
+    await raw.execute("UPDATE _sync_state SET applying = 1");
     const { counter, wrapped } = counting(raw);
     const page = Array.from({ length: 500 }, (_, i): PulledChange => {
       const id = uuid(i);
@@ -289,7 +335,7 @@ describe("batched apply", () => {
       if (!shapes.has(entity)) shapes.set(entity, (await import("./apply")).readTableShape(wrapped, entity));
       return shapes.get(entity);
     });
-    expect(counter.calls).toBe(2);
+    expect(counter.calls).toBe(1 + 500 / UPSERT_ROWS);
     expect(await raw.select("SELECT count(*) AS n FROM travelers")).toEqual([{ n: 500 }]);
   });
 });

@@ -115,9 +115,6 @@ export async function applyPulledChange(
   }
 }
 
-/** The variable limit of SQLite since 3.32; both engines in use are newer. */
-const SQL_VARIABLE_LIMIT = 32766;
-
 interface Run {
   entity: string;
   shape: TableShape;
@@ -129,14 +126,43 @@ interface Run {
   params: SqlValue[];
 }
 
+/** The variable limit of SQLite since 3.32; both engines in use are newer. */
+const SQL_VARIABLE_LIMIT = 32766;
+
+/** Rows per upsert statement: small enough that the host writes one while the page builds the next. */
+export const UPSERT_ROWS = 250;
+
 /**
- * A run of consecutive changes of one table and one column set goes as one multi-row upsert. An
- * upsert checks NOT NULL before it finds the existing row, so a run that lacks a required column, or a
- * table whose key is not `id`, takes the per-change path: the rows left behind are the same.
+ * Statements sent ahead without waiting for their answers. The host runs them in the order sent, so the
+ * page prepares the next statement while the host writes the last one. Each guards its rows with
+ * `applying`: if a failure has ended the transaction, the ones still queued behind it write nothing.
  */
-async function writeRun(raw: SqlBackend, run: Run): Promise<void> {
+class Pipeline {
+  private sent: Promise<unknown>[] = [];
+
+  send(statement: Promise<unknown>): void {
+    this.sent.push(statement);
+  }
+
+  /** Waits for every answer; fails with the first failure in the order sent. */
+  async drain(): Promise<void> {
+    const sent = this.sent;
+    this.sent = [];
+    await Promise.all(sent);
+  }
+}
+
+const APPLYING = "(SELECT applying FROM _sync_state WHERE id = 1) = 1";
+
+/**
+ * A run of consecutive changes of one table and one column set goes as one multi-row upsert. An upsert
+ * checks NOT NULL before it finds the existing row, so a run that lacks a required column, or a table
+ * whose key is not `id`, takes the per-change path: the rows left behind are the same.
+ */
+async function writeRun(raw: SqlBackend, run: Run, pipeline: Pipeline): Promise<void> {
   const fitsUpsert = run.shape.idIsKey && [...run.shape.required].every((c) => run.columns.includes(c));
   if (!fitsUpsert) {
+    await pipeline.drain();
     for (const change of run.changes) await applyPulledChange(raw, change, run.shape);
     return;
   }
@@ -145,43 +171,53 @@ async function writeRun(raw: SqlBackend, run: Run): Promise<void> {
     updated.length === 0
       ? "DO NOTHING"
       : `DO UPDATE SET ${updated.map((c) => `${quoted(c)} = excluded.${quoted(c)}`).join(", ")}`;
-  const tuple = `(${run.columns.map(() => "?").join(", ")})`;
-  const tuples = tuple + `, ${tuple}`.repeat(run.changes.length - 1);
-  await raw.execute(
-    `INSERT INTO ${quoted(run.entity)} (${run.columns.map(quoted).join(", ")}) VALUES ${tuples}
-     ON CONFLICT (id) ${onConflict}`,
-    run.params,
+  const tuple = `(${run.columns.map(() => "?").join(",")})`;
+  const values = tuple + `,${tuple}`.repeat(run.changes.length - 1);
+  pipeline.send(
+    raw.execute(
+      `INSERT INTO ${quoted(run.entity)} (${run.columns.map(quoted).join(", ")}) SELECT * FROM (VALUES ${values})
+       WHERE ${APPLYING} ON CONFLICT (id) ${onConflict}`,
+      run.params,
+    ),
   );
 }
 
 type ShapeOf = (entity: string) => Promise<TableShape>;
 
-/** Applies a page's changes in page order with as few statements as the batching above allows. */
+/**
+ * Applies a page's changes in page order with as few statements as the batching above allows. Its
+ * upserts write only while `applying` is 1, as it is inside `applyPulledPage`.
+ */
 export async function applyChangesBatched(
   raw: SqlBackend,
   changes: readonly PulledChange[],
   shapeOf: ShapeOf,
 ) {
-  let run: Run | null = null;
-  for (const change of changes) {
-    if (!SYNC_ENTITY_PATTERN.test(change.entity)) continue;
-    const shape = await shapeOf(change.entity);
-    if (shape.columns.length === 0) continue;
-    const { columns, values } = localRow(change, shape);
-    const key = columns.join();
-    const joins =
-      run !== null &&
-      run.entity === change.entity &&
-      run.key === key &&
-      run.params.length + values.length <= SQL_VARIABLE_LIMIT;
-    if (!joins) {
-      if (run) await writeRun(raw, run);
-      run = { entity: change.entity, shape, columns, key, changes: [], params: [] };
+  const pipeline = new Pipeline();
+  try {
+    let run: Run | null = null;
+    for (const change of changes) {
+      if (!SYNC_ENTITY_PATTERN.test(change.entity)) continue;
+      const shape = await shapeOf(change.entity);
+      if (shape.columns.length === 0) continue;
+      const { columns, values } = localRow(change, shape);
+      const key = columns.join();
+      const joins =
+        run !== null &&
+        run.entity === change.entity &&
+        run.key === key &&
+        run.changes.length < Math.min(UPSERT_ROWS, Math.floor(SQL_VARIABLE_LIMIT / columns.length));
+      if (!joins) {
+        if (run) await writeRun(raw, run, pipeline);
+        run = { entity: change.entity, shape, columns, key, changes: [], params: [] };
+      }
+      run!.changes.push(change);
+      for (const value of values) run!.params.push(value);
     }
-    run!.changes.push(change);
-    for (const value of values) run!.params.push(value);
+    if (run) await writeRun(raw, run, pipeline);
+  } finally {
+    await pipeline.drain();
   }
-  if (run) await writeRun(raw, run);
 }
 
 export async function applyChangesOneByOne(
