@@ -183,9 +183,12 @@ WebKitSettings* make_settings() {
 Result<Done> run_web_shell(int argc, char** argv, const WebShellConfig& config,
                            const WebShellHandlers& handlers) {
   // Rendering is never GPU-accelerated (see make_settings): GTK need not probe OpenGL before the window
-  // opens, nor WebKit prepare its DMA-BUF renderer. A value the user set still wins.
+  // opens, nor WebKit prepare its DMA-BUF renderer. Naming no real render device keeps WebKit from opening
+  // an EGL display in this process just to look one up, which would load the GL driver (some 20 MB and
+  // tenths of a second at start-up); the page's process keeps its own. A value the user set still wins.
   setenv("GDK_GL", "disable", 0);
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", 0);
   if (!gtk_init_check(&argc, &argv)) {
     const char* display = std::getenv("DISPLAY");
     return fail(std::string("cannot open display: ") + (display ? display : ""));
