@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
+
+#include "domain/finance/customer_vouchers.hpp"
 
 namespace tarvo::domain::finance {
 
@@ -26,12 +27,6 @@ Vouchers of_party(const std::vector<Voucher>& vouchers, std::string_view booking
   for (const auto& v : vouchers)
     if (v.booking_id == booking_id && v.party_type == party) out.push_back(&v);
   return out;
-}
-
-std::optional<std::string> first_party_name(const Vouchers& vouchers) {
-  for (const auto* v : vouchers)
-    if (has_text(v->party_name)) return v->party_name;
-  return std::nullopt;
 }
 
 std::unordered_map<std::string_view, const BalanceBooking*> bookings_by_id(
@@ -84,45 +79,40 @@ double paid_to_supplier(const std::vector<Voucher>& vouchers, std::string_view b
 std::vector<CustomerBalanceRow> customer_balances(const std::vector<BalanceBooking>& bookings,
                                                   const Vouchers& vouchers,
                                                   const std::vector<DatedRate>& rates) {
-  const RateLookup lookup(rates);
-  // The customer vouchers of each booking id, in voucher order; ids in order of their first voucher.
-  std::unordered_map<std::string_view, Vouchers> by_booking;
-  by_booking.reserve(bookings.size() + vouchers.size() / 4);
-  std::vector<std::string_view> booking_order;
-  for (const auto* v : vouchers) {
-    if (!v->booking_id || v->party_type != "traveler") continue;
-    auto [it, added] = by_booking.try_emplace(*v->booking_id);
-    if (added) booking_order.push_back(*v->booking_id);
-    it->second.push_back(v);
-  }
-  static const Vouchers none;
-  const auto own_of = [&](std::string_view id) -> const Vouchers& {
-    auto found = by_booking.find(id);
-    return found == by_booking.end() ? none : found->second;
+  RateTable table(rates);
+  IdIndex ids(bookings.size());
+  std::vector<std::uint32_t> first;  // position of each booking's id: its first booking
+  first.reserve(bookings.size());
+  for (std::size_t i = 0; i < bookings.size(); ++i)
+    first.push_back(ids.intern(bookings[i].id, static_cast<std::uint32_t>(i)));
+  const CustomerVouchers own(ids, bookings.size(), vouchers, table);
+  const auto received = [&](std::uint32_t position, std::string_view currency) {
+    return round_money(own.received(position, table.currency(currency)), currency);
   };
 
   std::vector<CustomerBalanceRow> rows;
-  std::unordered_set<std::string_view> listed;
-  listed.reserve(bookings.size());
-  for (const auto& b : bookings) {
-    listed.insert(b.id);
+  rows.reserve(bookings.size());
+  for (std::size_t i = 0; i < bookings.size(); ++i) {
+    const auto& b = bookings[i];
     if (!is_open_booking(b.status)) continue;
-    const auto& own = own_of(b.id);
-    const double paid = round_money(signed_sum(own, "in", b.sale_currency, lookup), b.sale_currency);
-    CustomerBalanceRow row{b.id, std::nullopt, b.sale_currency,      b.sale_amount,
-                           paid, std::nullopt, first_party_name(own)};
+    const double paid = received(first[i], b.sale_currency);
+    CustomerBalanceRow row{b.id,
+                           std::nullopt,
+                           b.sale_currency,
+                           b.sale_amount,
+                           paid,
+                           std::nullopt,
+                           first_party_name(own.of(first[i]))};
     if (!b.traveler_ids.empty()) row.traveler_id = b.traveler_ids.front();
     if (b.sale_amount) row.remaining = round_money(*b.sale_amount - paid, b.sale_currency);
     rows.push_back(std::move(row));
   }
   // Money received for bookings this list does not hold.
-  for (auto id : booking_order) {
-    if (listed.contains(id)) continue;
-    const auto& own = own_of(id);
-    const Voucher& first = *own.front();
-    rows.push_back({std::string(id), first.party_id, first.currency, std::nullopt,
-                    round_money(signed_sum(own, "in", first.currency, lookup), first.currency), std::nullopt,
-                    first_party_name(own)});
+  for (auto position = static_cast<std::uint32_t>(bookings.size()); position < own.end(); ++position) {
+    const auto run = own.of(position);
+    const Voucher& first_voucher = *run.front();
+    rows.push_back({*first_voucher.booking_id, first_voucher.party_id, first_voucher.currency, std::nullopt,
+                    received(position, first_voucher.currency), std::nullopt, first_party_name(run)});
   }
   return rows;
 }

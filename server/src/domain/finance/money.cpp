@@ -7,29 +7,6 @@
 
 namespace tarvo::domain::finance {
 
-namespace {
-
-// Added before scaling so that small values whose decimal half sits just below the binary half still round
-// up.
-constexpr double kEpsilon = 2.220446049250313e-16;
-
-}  // namespace
-
-double round_half_up(double value) {
-  if (!std::isfinite(value)) return value;
-  double whole = std::floor(value);
-  if (value - whole >= 0.5) whole += 1.0;
-  if (whole == 0.0 && std::signbit(value)) return -0.0;
-  return whole;
-}
-
-int currency_decimals(std::string_view code) { return code == "SYP" ? 0 : 2; }
-
-double round_money(double value, std::string_view code) {
-  const double factor = currency_decimals(code) == 0 ? 1.0 : 100.0;
-  return round_half_up((value + kEpsilon) * factor) / factor;
-}
-
 double round_rate(double value) { return round_half_up(value * 1e6) / 1e6; }
 
 double to_base(double amount, double rate_to_base) { return amount / rate_to_base; }
@@ -72,7 +49,7 @@ RateLookup::RateLookup(const std::vector<DatedRate>& rates) {
 
 std::optional<double> RateLookup::operator()(std::string_view code, std::string_view date) const {
   if (code == kBaseCurrency) return 1.0;
-  auto found = series_.find(std::string(code));
+  auto found = series_.find(code);
   if (found == series_.end()) return std::nullopt;
   const auto& dates = found->second.dates;
   const auto not_after = std::upper_bound(dates.begin(), dates.end(), date,

@@ -1,5 +1,7 @@
 #pragma once
 // Money rules: rounding, dated rates and conversions. Results match the TypeScript rules bit for bit.
+#include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,10 +25,24 @@ struct RatedAmount {
 };
 
 // JavaScript's Math.round: halves toward +infinity, and -0 for values in [-0.5, 0).
-double round_half_up(double value);
+inline double round_half_up(double value) {
+  if (!std::isfinite(value)) return value;
+  double whole = std::floor(value);
+  if (value - whole >= 0.5) whole += 1.0;
+  if (whole == 0.0 && std::signbit(value)) return -0.0;
+  return whole;
+}
 
-int currency_decimals(std::string_view code);
-double round_money(double value, std::string_view code);
+inline int currency_decimals(std::string_view code) { return code == "SYP" ? 0 : 2; }
+
+// Inline: the reports round several times per booking.
+inline double round_money(double value, std::string_view code) {
+  // Added before scaling so that small values whose decimal half sits just below the binary half still round
+  // up.
+  constexpr double kEpsilon = 2.220446049250313e-16;
+  const double factor = currency_decimals(code) == 0 ? 1.0 : 100.0;
+  return round_half_up((value + kEpsilon) * factor) / factor;
+}
 double round_rate(double value);
 double to_base(double amount, double rate_to_base);
 double convert(double amount, double from_rate, double to_rate);
@@ -45,7 +61,12 @@ class RateLookup {
     std::vector<std::string> dates;
     std::vector<double> values;
   };
-  std::unordered_map<std::string, Series> series_;
+  // Looked up by view, without building a string per lookup.
+  struct CodeHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view code) const { return std::hash<std::string_view>{}(code); }
+  };
+  std::unordered_map<std::string, Series, CodeHash, std::equal_to<>> series_;
 };
 
 double amount_in(const RatedAmount& voucher, std::string_view code, const std::vector<DatedRate>& rates);

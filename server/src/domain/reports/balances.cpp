@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "domain/finance/customer_vouchers.hpp"
 #include "domain/reports/dates.hpp"
 #include "domain/reports/reports.hpp"
 #include "domain/reports/text.hpp"
@@ -16,12 +17,20 @@ std::vector<finance::BalanceBooking> balance_bookings(const std::vector<ReportBo
   return out;
 }
 
+// Sorts positions rather than the rows, which are heavy to move.
 template <typename Row>
 void sort_by_remaining_base(std::vector<Row>& rows) {
-  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-    if (a.remaining_base != b.remaining_base) return a.remaining_base > b.remaining_base;
-    return compare_text(a.name, b.name) < 0;
+  std::vector<std::uint32_t> order(rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (rows[a].remaining_base != rows[b].remaining_base)
+      return rows[a].remaining_base > rows[b].remaining_base;
+    return compare_text(rows[a].name, rows[b].name) < 0;
   });
+  std::vector<Row> sorted;
+  sorted.reserve(rows.size());
+  for (const auto i : order) sorted.push_back(std::move(rows[i]));
+  rows = std::move(sorted);
 }
 
 template <typename Row>
@@ -44,52 +53,74 @@ Receivables receivables(const std::vector<ReportBooking>& bookings, const std::v
                         const std::vector<DatedRate>& rates, const std::string& as_of,
                         const std::unordered_map<std::string, ReportTraveler>& travelers) {
   using finance::round_money;
-  const RateLookup lookup(rates);
-  std::unordered_map<std::string_view, const ReportBooking*> by_id;
-  by_id.reserve(bookings.size());
-  for (const auto& b : bookings) by_id.emplace(b.id, &b);
-  const auto balances =
-      finance::customer_balances(balance_bookings(bookings), without_transfers(vouchers), rates);
+  // The customer balances of the open bookings, read straight from the bookings and their vouchers grouped
+  // once: the rows kept here are those with a sale (every booking has one), a booking in the list and a
+  // remaining amount above 0.
+  finance::RateTable table(rates);
+  finance::IdIndex ids(bookings.size());
+  std::vector<std::uint32_t> first;  // position of each booking's id: its first booking
+  first.reserve(bookings.size());
+  for (std::size_t i = 0; i < bookings.size(); ++i)
+    first.push_back(ids.intern(bookings[i].id, static_cast<std::uint32_t>(i)));
+  const finance::CustomerVouchers own(ids, bookings.size(), vouchers, table);  // transfers left out
+  const long long as_of_day = day_number(as_of);
 
   Receivables out;
   out.as_of = as_of;
-  std::unordered_map<std::string, std::size_t> index;  // who and currency, joined
-  for (const auto& balance : balances) {
-    auto booking = by_id.find(balance.booking_id);
-    if (!balance.sale || !balance.remaining || !(*balance.remaining > 0) || booking == by_id.end()) continue;
-    const auto& currency = balance.currency;
-    const std::string who = balance.traveler_id ? *balance.traveler_id : balance.party_name.value_or("-");
-    auto [it, added] = index.try_emplace(who + '\x1f' + currency, out.rows.size());
-    if (added) {
+  std::vector<std::uint32_t> codes;  // each row's currency, as the rate table numbers it
+  finance::IdIndex groups;           // who and currency, joined
+  std::string key;
+  for (std::size_t i = 0; i < bookings.size(); ++i) {
+    const auto& b = bookings[i];
+    if (!finance::is_open_booking(b.status)) continue;
+    const auto& currency = b.sale_currency;
+    const auto code = table.currency(currency);
+    const double paid = round_money(own.received(first[i], code), currency);
+    const double remaining = round_money(b.sale_amount - paid, currency);
+    if (!(remaining > 0)) continue;
+
+    const std::string* traveler_id = b.traveler_ids.empty() ? nullptr : &b.traveler_ids.front();
+    const auto run = own.of(first[i]);
+    const auto party_name = [&] { return finance::first_party_name(run); };
+    key.assign(traveler_id ? *traveler_id : party_name().value_or("-")).append(1, '\x1f').append(currency);
+    const auto at = groups.intern(key, static_cast<std::uint32_t>(out.rows.size()));
+    if (at == out.rows.size()) {
       ReceivableRow row;
-      row.traveler_id = balance.traveler_id;
+      if (traveler_id) row.traveler_id = *traveler_id;
       row.currency = currency;
-      const auto traveler = balance.traveler_id ? travelers.find(*balance.traveler_id) : travelers.end();
+      const auto traveler = traveler_id ? travelers.find(*traveler_id) : travelers.end();
       if (traveler != travelers.end()) {
         row.name = traveler->second.full_name;
         row.mobile = traveler->second.mobile;
       } else {
-        row.name = balance.party_name.value_or("عميل");
+        row.name = party_name().value_or("عميل");
       }
       out.rows.push_back(std::move(row));
+      codes.push_back(code);
     }
-    auto& group = out.rows[it->second];
-    const long long days = std::max(0LL, days_between(booking->second->created_at.substr(0, 10), as_of));
+    auto& group = out.rows[at];
+    // A repeated booking id ages from the first booking that carries it.
+    const auto created_day = std::string_view(bookings[first[i]].created_at).substr(0, 10);
+    const long long days = std::max(0LL, as_of_day - day_number(created_day));
     group.bookings += 1;
-    group.sale = round_money(group.sale + *balance.sale, currency);
-    group.paid = round_money(group.paid + balance.paid, currency);
-    group.remaining = round_money(group.remaining + *balance.remaining, currency);
+    group.sale = round_money(group.sale + b.sale_amount, currency);
+    group.paid = round_money(group.paid + paid, currency);
+    group.remaining = round_money(group.remaining + remaining, currency);
     group.oldest_days = std::max(group.oldest_days, days);
     double& bucket = group.aging[aging_bucket(days)];
-    bucket = round_money(bucket + *balance.remaining, currency);
+    bucket = round_money(bucket + remaining, currency);
   }
 
-  for (auto& row : out.rows) {
-    row.remaining_base = to_base_on(row.remaining, row.currency, as_of, lookup);
-    for (std::size_t b = 0; b < kAgingBuckets.size(); ++b) {
-      out.aging_base[b] =
-          round_base(out.aging_base[b] + to_base_on(row.aging[b], row.currency, as_of, lookup));
-    }
+  // to_base_on at asOf, with the rate table.
+  const auto epoch = table.epoch(as_of);
+  const auto to_base = [&](double amount, std::uint32_t code) {
+    return round_base(amount / table.rate(code, epoch).value_or(1.0));
+  };
+  for (std::size_t r = 0; r < out.rows.size(); ++r) {
+    auto& row = out.rows[r];
+    row.remaining_base = to_base(row.remaining, codes[r]);
+    for (std::size_t b = 0; b < kAgingBuckets.size(); ++b)
+      out.aging_base[b] = round_base(out.aging_base[b] + to_base(row.aging[b], codes[r]));
   }
   sort_by_remaining_base(out.rows);
   out.total_base = sum_base(out.rows);

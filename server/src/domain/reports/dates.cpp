@@ -1,7 +1,6 @@
 #include "domain/reports/dates.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 namespace tarvo::domain::reports {
 
@@ -11,10 +10,16 @@ struct Civil {
   long long year = 0, month = 0, day = 0;
 };
 
+// The leading digits after an optional minus sign, 0 without digits: what from_chars gives on these short
+// fields, without its cost in the reports' loops.
 long long number(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
   long long value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
+  for (const char c : text.substr(negative ? 1 : 0)) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
 }
 
 Civil parse(std::string_view date) {
@@ -80,9 +85,9 @@ std::string add_months(std::string_view date, long long n) {
   return format(year, month, std::min(c.day, days_in_month(year, month)));
 }
 
-long long days_between(std::string_view a, std::string_view b) {
-  return day_number(parse(b)) - day_number(parse(a));
-}
+long long days_between(std::string_view a, std::string_view b) { return day_number(b) - day_number(a); }
+
+long long day_number(std::string_view date) { return day_number(parse(date)); }
 
 std::string month_of(std::string_view date) { return std::string(date.substr(0, 7)); }
 

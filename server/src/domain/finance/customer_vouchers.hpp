@@ -1,0 +1,64 @@
+#pragma once
+// The customer vouchers (party "traveler", with a booking id) of each booking id, in voucher order, grouped
+// once per call as runs of one flat list. Each entry keeps what a payment sum reads, its currency and date
+// already resolved against the rates, so that summing one booking's payments reads no voucher and searches
+// nothing: the shape that keeps the balance and report rules fast on large lists.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domain/finance/id_index.hpp"
+#include "domain/finance/rate_table.hpp"
+#include "domain/finance/vouchers.hpp"
+
+namespace tarvo::domain::finance {
+
+using VoucherRun = std::span<const Voucher* const>;
+
+class CustomerVouchers {
+ public:
+  // `ids` holds the bookings' ids at their first positions, all below `bookings`. Ids that only vouchers name
+  // are interned after them, in order of their first voucher.
+  CustomerVouchers(IdIndex& ids, std::size_t bookings, const std::vector<const Voucher*>& vouchers,
+                   RateTable& rates);
+  // Over every voucher but transfers, which the report rules leave out.
+  CustomerVouchers(IdIndex& ids, std::size_t bookings, const std::vector<Voucher>& vouchers,
+                   RateTable& rates);
+
+  // Σ ±amount_in (+ for direction in) over the vouchers of the id at `position`, in their order, in the
+  // currency `code`. Not rounded.
+  double received(std::uint32_t position, std::uint32_t code) const;
+  // The vouchers of the id at `position` (none for a position no voucher names).
+  VoucherRun of(std::uint32_t position) const {
+    return {vouchers_.data() + starts_[position], vouchers_.data() + starts_[position + 1]};
+  }
+  // One past the last position: the ids only vouchers name sit in [bookings, end()).
+  std::uint32_t end() const { return static_cast<std::uint32_t>(starts_.size() - 1); }
+
+ private:
+  struct Entry {
+    double amount = 0;
+    double rate_to_base = 1;
+    std::uint32_t currency = 0;
+    std::uint32_t epoch = 0;
+    bool in = false;
+  };
+
+  // One pass over the vouchers `each` visits, then a counting sort by position, which keeps voucher order
+  // within each run.
+  template <typename Each>
+  void group(IdIndex& ids, std::size_t bookings, RateTable& rates, Each each);
+
+  const RateTable& rates_;
+  std::vector<std::uint32_t> starts_;
+  std::vector<Entry> entries_;
+  std::vector<const Voucher*> vouchers_;  // beside the entries, same order
+};
+
+// The party name of the first voucher that has a non-empty one.
+std::optional<std::string> first_party_name(VoucherRun vouchers);
+
+}  // namespace tarvo::domain::finance
