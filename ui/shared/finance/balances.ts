@@ -113,69 +113,105 @@ export function paidToSupplier(
   return roundMoney(sum, currency);
 }
 
-// The customer vouchers of each booking id, in voucher order, indexed once for many bookings. A booking's slot
-// is the position of the first booking with its id; ids that only vouchers name get the slots after the
-// bookings, in the order of their first voucher. Each slot's vouchers are chained through typed arrays rather
-// than held in an array per booking: large offices have tens of thousands of bookings.
-export class CustomerVoucherIndex<V extends BalanceVoucher> {
+// One voucher's part in what a customer paid, in `currency`.
+function customerPayment(v: BalanceVoucher, currency: CurrencyCode, rateOf: RateLookup): number {
+  return (v.direction === "in" ? 1 : -1) * amountInWith(v, currency, rateOf);
+}
+
+// What customers paid towards each booking id, gathered in one pass over the vouchers for many bookings.
+// A booking's slot is the position of the first booking with its id; ids that only vouchers name get the slots
+// after the bookings, in the order of their first voucher. Each slot sums its vouchers in voucher order, in the
+// currency of its first booking (of its first voucher when no booking holds the id). Typed arrays rather than an
+// array or object per booking, and as few of them touched per voucher as possible: large offices have tens of
+// thousands of bookings and several vouchers each.
+export class CustomerPayments<V extends BalanceVoucher> {
   readonly bookingSlots: Int32Array;
-  readonly slotCount: number;
-  private readonly head: Int32Array;
-  private readonly next: Int32Array;
+  private readonly currencies: CurrencyCode[];
+  private readonly sums: Float64Array;
+  // Per slot, the first voucher that names the customer; -1 for none.
+  private readonly named: Int32Array;
+  // The first voucher of each slot after the bookings'.
+  private readonly firstOfUnlisted: number[] = [];
+  // Per voucher, its slot; -1 when it does not count.
+  private readonly voucherSlots: Int32Array;
+  // Each slot's vouchers in order, built only when a repeated id comes in another currency.
+  private chains: { head: Int32Array; next: Int32Array } | null = null;
 
   constructor(
-    bookings: readonly { id: string }[],
+    bookings: readonly { id: string; saleCurrency: CurrencyCode }[],
     private readonly vouchers: readonly V[],
+    private readonly rateOf: RateLookup,
     counts: (voucher: V) => boolean = () => true,
   ) {
     const slots = new Map<string, number>();
     this.bookingSlots = new Int32Array(bookings.length);
+    this.currencies = [];
     for (let i = 0; i < bookings.length; i++) {
       const slot = slots.get(bookings[i].id);
       if (slot === undefined) slots.set(bookings[i].id, i);
       this.bookingSlots[i] = slot ?? i;
+      this.currencies.push(bookings[i].saleCurrency);
     }
-    let slotCount = bookings.length;
-    this.head = new Int32Array(bookings.length + vouchers.length).fill(-1);
-    const tail = new Int32Array(this.head.length);
-    this.next = new Int32Array(vouchers.length).fill(-1);
+    const maxSlots = bookings.length + vouchers.length;
+    this.sums = new Float64Array(maxSlots);
+    this.named = new Int32Array(maxSlots).fill(-1);
+    this.voucherSlots = new Int32Array(vouchers.length).fill(-1);
     for (let i = 0; i < vouchers.length; i++) {
       const v = vouchers[i];
       if (v.bookingId == null || v.partyType !== "traveler" || !counts(v)) continue;
       let slot = slots.get(v.bookingId);
       if (slot === undefined) {
-        slot = slotCount++;
+        slot = this.currencies.length;
         slots.set(v.bookingId, slot);
+        this.currencies.push(v.currency);
+        this.firstOfUnlisted.push(i);
       }
-      if (this.head[slot] < 0) this.head[slot] = i;
-      else this.next[tail[slot]] = i;
-      tail[slot] = i;
+      this.voucherSlots[i] = slot;
+      this.sums[slot] += customerPayment(v, this.currencies[slot], rateOf);
+      if (hasText(v.partyName) && this.named[slot] < 0) this.named[slot] = i;
     }
-    this.slotCount = slotCount;
   }
 
-  // The first voucher of a slot that has one (every slot after the bookings' does).
+  get slotCount(): number {
+    return this.currencies.length;
+  }
+
+  // The first voucher of a slot after the bookings'.
   firstVoucher(slot: number): V {
-    return this.vouchers[this.head[slot]];
+    return this.vouchers[this.firstOfUnlisted[slot - this.bookingSlots.length]];
   }
 
   // What the customer paid, net of refunds, in `currency`.
-  paid(slot: number, currency: CurrencyCode, rateOf: RateLookup): number {
+  paid(slot: number, currency: CurrencyCode): number {
+    if (currency === this.currencies[slot]) return roundMoney(this.sums[slot], currency);
+    const { head, next } = this.slotChains();
     let sum = 0;
-    for (let at = this.head[slot]; at >= 0; at = this.next[at]) {
-      const v = this.vouchers[at];
-      sum += (v.direction === "in" ? 1 : -1) * amountInWith(v, currency, rateOf);
+    for (let at = head[slot]; at >= 0; at = next[at]) {
+      sum += customerPayment(this.vouchers[at], currency, this.rateOf);
     }
     return roundMoney(sum, currency);
   }
 
   // The first name a voucher gives the customer.
   partyName(slot: number): string | null {
-    for (let at = this.head[slot]; at >= 0; at = this.next[at]) {
-      const name = this.vouchers[at].partyName;
-      if (hasText(name)) return name;
+    const at = this.named[slot];
+    return at < 0 ? null : this.vouchers[at].partyName;
+  }
+
+  private slotChains(): { head: Int32Array; next: Int32Array } {
+    if (!this.chains) {
+      const head = new Int32Array(this.slotCount).fill(-1);
+      const next = new Int32Array(this.vouchers.length).fill(-1);
+      // Backwards, so that each slot's chain runs in voucher order.
+      for (let at = this.vouchers.length - 1; at >= 0; at--) {
+        const slot = this.voucherSlots[at];
+        if (slot < 0) continue;
+        next[at] = head[slot];
+        head[slot] = at;
+      }
+      this.chains = { head, next };
     }
-    return null;
+    return this.chains;
   }
 }
 
@@ -184,15 +220,14 @@ export function customerBalances(
   vouchers: readonly BalanceVoucher[],
   rates: readonly DatedRate[],
 ): CustomerBalanceRow[] {
-  const rateOf = rateLookup(rates);
-  const index = new CustomerVoucherIndex(bookings, vouchers);
+  const payments = new CustomerPayments(bookings, vouchers, rateLookup(rates));
   const rows: CustomerBalanceRow[] = [];
   for (let i = 0; i < bookings.length; i++) {
     const booking = bookings[i];
     if (!isOpenBooking(booking)) continue;
-    const slot = index.bookingSlots[i];
+    const slot = payments.bookingSlots[i];
     const currency = booking.saleCurrency;
-    const paid = index.paid(slot, currency, rateOf);
+    const paid = payments.paid(slot, currency);
     const sale = booking.saleAmount ?? null;
     rows.push({
       bookingId: booking.id,
@@ -201,20 +236,20 @@ export function customerBalances(
       sale,
       paid,
       remaining: sale === null ? null : roundMoney(sale - paid, currency),
-      partyName: index.partyName(slot),
+      partyName: payments.partyName(slot),
     });
   }
   // Money received for bookings this list does not hold.
-  for (let slot = bookings.length; slot < index.slotCount; slot++) {
-    const first = index.firstVoucher(slot);
+  for (let slot = bookings.length; slot < payments.slotCount; slot++) {
+    const first = payments.firstVoucher(slot);
     rows.push({
       bookingId: first.bookingId!,
       travelerId: first.partyId ?? null,
       currency: first.currency,
       sale: null,
-      paid: index.paid(slot, first.currency, rateOf),
+      paid: payments.paid(slot, first.currency),
       remaining: null,
-      partyName: index.partyName(slot),
+      partyName: payments.partyName(slot),
     });
   }
   return rows;

@@ -53,14 +53,28 @@ export function rateOn(rates: readonly DatedRate[], code: CurrencyCode, date: st
 }
 
 // rateOn for many lookups over one rate list: each currency's rows sorted by date, the first row of each date
-// kept (the one rateOn's scan would keep), and each answer remembered by date (a large office converts many
-// vouchers of a few hundred dates).
+// kept (the one rateOn's scan would keep).
 export type RateLookup = (code: CurrencyCode, date: string) => number | null;
 
 interface RateHistory {
   dates: string[];
+  // The dates as numbers when all are written YYYY-MM-DD (see dateKey), else null.
+  keys: Int32Array | null;
   values: number[];
-  answers: Map<string, number>;
+}
+
+// A date written YYYY-MM-DD as the number YYYYMMDD, which orders as the text does; -1 for any other text.
+// Comparing these numbers spares a text comparison per step of every rate lookup.
+export function dateKey(date: string): number {
+  if (date.length !== 10 || date.charCodeAt(4) !== 45 || date.charCodeAt(7) !== 45) return -1;
+  let key = 0;
+  for (let i = 0; i < 10; i++) {
+    if (i === 4 || i === 7) continue;
+    const digit = date.charCodeAt(i) - 48;
+    if (!(digit >= 0 && digit <= 9)) return -1;
+    key = key * 10 + digit;
+  }
+  return key;
 }
 
 function rateHistory(rows: readonly DatedRate[]): RateHistory {
@@ -72,20 +86,27 @@ function rateHistory(rows: readonly DatedRate[]): RateHistory {
     dates.push(row.date);
     values.push(row.rateToBase);
   }
-  return { dates, values, answers: new Map() };
+  const keys = Int32Array.from(dates, dateKey);
+  return { dates, keys: keys.every((key) => key >= 0) ? keys : null, values };
+}
+
+// How many of the ascending `sorted` are <= `value`.
+function countUpTo<T extends number | string>(sorted: ArrayLike<T>, value: T): number {
+  let lo = 0;
+  let hi = sorted.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >>> 1;
+    if (sorted[mid] <= value) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
 }
 
 // The rate of the last date on or before `date`, else of the first date.
-function rateAt({ dates, values }: RateHistory, date: string): number {
-  // Count of dates <= date.
-  let lo = 0;
-  let hi = dates.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >>> 1;
-    if (dates[mid] <= date) lo = mid + 1;
-    else hi = mid;
-  }
-  return values[lo > 0 ? lo - 1 : 0];
+function rateAt({ dates, keys, values }: RateHistory, date: string): number {
+  const key = keys ? dateKey(date) : -1;
+  const count = keys && key >= 0 ? countUpTo(keys, key) : countUpTo(dates, date);
+  return values[count > 0 ? count - 1 : 0];
 }
 
 export function rateLookup(rates: readonly DatedRate[]): RateLookup {
@@ -100,13 +121,7 @@ export function rateLookup(rates: readonly DatedRate[]): RateLookup {
   return (code, date) => {
     if (code === BASE_CURRENCY) return 1;
     const history = table.get(code);
-    if (!history) return null;
-    let rate = history.answers.get(date);
-    if (rate === undefined) {
-      rate = rateAt(history, date);
-      history.answers.set(date, rate);
-    }
-    return rate;
+    return history ? rateAt(history, date) : null;
   };
 }
 

@@ -1,5 +1,5 @@
 import {
-  CustomerVoucherIndex,
+  CustomerPayments,
   isOpenBooking,
   rateLookup,
   roundMoney,
@@ -65,38 +65,33 @@ function sumBase(rows: readonly { remainingBase: number }[]): number {
   return roundBase(total);
 }
 
-// The receivable rows of one customer, one per currency (a customer rarely owes in more than two).
-function rowIn(rows: readonly ReceivableRow[], currency: CurrencyCode): ReceivableRow | undefined {
-  for (const row of rows) if (row.currency === currency) return row;
-  return undefined;
-}
-
 export function receivables(input: ReceivablesInput): Receivables {
   const { asOf, bookings, travelers } = input;
   const rateOf = rateLookup(input.rates);
-  const payments = new CustomerVoucherIndex(bookings, input.vouchers, countsInBalances);
+  const payments = new CustomerPayments(bookings, input.vouchers, rateOf, countsInBalances);
   const asOfDay = dayNumber(asOf);
 
-  // Rows in the order their customers first owe; looked up by customer, then by currency.
+  // Rows in the order their customers first owe; looked up by currency, then by customer (a handful of
+  // currencies, so no key text is built per booking).
   const rows: ReceivableRow[] = [];
-  const byCustomer = new Map<string, ReceivableRow[]>();
+  const byCurrency = new Map<CurrencyCode, Map<string, ReceivableRow>>();
   for (let i = 0; i < bookings.length; i++) {
     const booking = bookings[i];
     const sale = booking.saleAmount ?? null;
     if (!isOpenBooking(booking) || sale === null) continue;
     const currency = booking.saleCurrency;
     const slot = payments.bookingSlots[i];
-    const paid = payments.paid(slot, currency, rateOf);
+    const paid = payments.paid(slot, currency);
     const remaining = roundMoney(sale - paid, currency);
     if (!(remaining > 0)) continue;
     const travelerId = booking.travelerIds[0] ?? null;
     const customer = travelerId ?? payments.partyName(slot) ?? "-";
-    let owed = byCustomer.get(customer);
+    let owed = byCurrency.get(currency);
     if (!owed) {
-      owed = [];
-      byCustomer.set(customer, owed);
+      owed = new Map();
+      byCurrency.set(currency, owed);
     }
-    let row = rowIn(owed, currency);
+    let row = owed.get(customer);
     if (!row) {
       const traveler =
         travelerId != null && travelers && Object.hasOwn(travelers, travelerId)
@@ -115,7 +110,7 @@ export function receivables(input: ReceivablesInput): Receivables {
         aging: emptyAging(),
         remainingBase: 0,
       };
-      owed.push(row);
+      owed.set(customer, row);
       rows.push(row);
     }
     // A repeated booking id counts from the first booking that holds it.
