@@ -36,6 +36,9 @@ function travelerChange(n: number, version: number): PulledChange {
   };
 }
 
+/** Pages applied before the clock starts, so the engines' compilers have warmed up as in a running app. */
+const WARM_UP_PAGES = 3;
+
 /** Pages of 500 whole traveller rows; half the ids repeat, so updates and inserts both occur. */
 export async function appliedChangesPerSecond(
   raw: SqlBackend,
@@ -45,13 +48,17 @@ export async function appliedChangesPerSecond(
   await runLocalMigrations(raw);
   const db = createLocalDb(raw);
   const [{ v }] = await raw.select<{ v: number }>("SELECT last_pulled_version AS v FROM _sync_state");
-  const work = Array.from({ length: pages }, (_, p) =>
+  const total = WARM_UP_PAGES + pages;
+  const work = Array.from({ length: total }, (_, p) =>
     Array.from({ length: PAGE_SIZE }, (_, i) =>
-      travelerChange(((p * PAGE_SIZE + i) * 7) % ((pages * PAGE_SIZE) / 2), v + p + 1),
+      travelerChange(((p * PAGE_SIZE + i) * 7) % ((total * PAGE_SIZE) / 2), v + p + 1),
     ),
   );
-  const started = performance.now();
-  for (const [p, page] of work.entries()) await applyPulledPage(db, page, v + p + 1, apply);
+  let started = 0;
+  for (const [p, page] of work.entries()) {
+    if (p === WARM_UP_PAGES) started = performance.now();
+    await applyPulledPage(db, page, v + p + 1, apply);
+  }
   return (pages * PAGE_SIZE) / ((performance.now() - started) / 1000);
 }
 
