@@ -96,23 +96,17 @@ std::vector<CustomerBalanceRow> customer_balances(const std::vector<BalanceBooki
     const auto& b = bookings[i];
     if (!is_open_booking(b.status)) continue;
     const double paid = received(first[i], b.sale_currency);
-    CustomerBalanceRow row{b.id,
-                           std::nullopt,
-                           b.sale_currency,
-                           b.sale_amount,
-                           paid,
-                           std::nullopt,
-                           first_party_name(own.of(first[i]))};
+    CustomerBalanceRow row{b.id, std::nullopt, b.sale_currency,         b.sale_amount,
+                           paid, std::nullopt, own.party_name(first[i])};
     if (!b.traveler_ids.empty()) row.traveler_id = b.traveler_ids.front();
     if (b.sale_amount) row.remaining = round_money(*b.sale_amount - paid, b.sale_currency);
     rows.push_back(std::move(row));
   }
   // Money received for bookings this list does not hold.
   for (auto position = static_cast<std::uint32_t>(bookings.size()); position < own.end(); ++position) {
-    const auto run = own.of(position);
-    const Voucher& first_voucher = *run.front();
+    const Voucher& first_voucher = *own.first(position);
     rows.push_back({*first_voucher.booking_id, first_voucher.party_id, first_voucher.currency, std::nullopt,
-                    received(position, first_voucher.currency), std::nullopt, first_party_name(run)});
+                    received(position, first_voucher.currency), std::nullopt, own.party_name(position)});
   }
   return rows;
 }

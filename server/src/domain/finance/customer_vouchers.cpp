@@ -7,7 +7,7 @@ namespace tarvo::domain::finance {
 CustomerVouchers::CustomerVouchers(IdIndex& ids, std::size_t bookings,
                                    const std::vector<const Voucher*>& vouchers, RateTable& rates)
     : rates_(rates) {
-  group(ids, bookings, rates, [&](auto&& add) {
+  group(ids, bookings, vouchers.size(), rates, [&](auto&& add) {
     for (const auto* v : vouchers) add(*v);
   });
 }
@@ -15,41 +15,44 @@ CustomerVouchers::CustomerVouchers(IdIndex& ids, std::size_t bookings,
 CustomerVouchers::CustomerVouchers(IdIndex& ids, std::size_t bookings, const std::vector<Voucher>& vouchers,
                                    RateTable& rates)
     : rates_(rates) {
-  group(ids, bookings, rates, [&](auto&& add) {
+  group(ids, bookings, vouchers.size(), rates, [&](auto&& add) {
     for (const auto& v : vouchers)
       if (!is(v.type, "transfer")) add(v);
   });
 }
 
 template <typename Each>
-void CustomerVouchers::group(IdIndex& ids, std::size_t bookings, RateTable& rates, Each each) {
+void CustomerVouchers::group(IdIndex& ids, std::size_t bookings, std::size_t count, RateTable& rates,
+                             Each each) {
   struct Picked {
     std::uint32_t position;
     Entry entry;
-    const Voucher* voucher;
   };
   std::vector<Picked> picked;
+  picked.reserve(count);  // room for all: pages never written cost nothing
   auto next = static_cast<std::uint32_t>(bookings);
+  first_.assign(bookings, nullptr);
+  named_.assign(bookings, nullptr);
   each([&](const Voucher& v) {
     if (!v.booking_id || !is(v.party_type, "traveler")) return;
     const auto position = ids.intern(*v.booking_id, next);
-    if (position == next) ++next;
+    if (position == next) {
+      ++next;
+      first_.push_back(nullptr);
+      named_.push_back(nullptr);
+    }
+    if (!first_[position]) first_[position] = &v;
+    if (!named_[position] && v.party_name && !v.party_name->empty()) named_[position] = &v;
     picked.push_back(
         {position,
-         {v.amount, v.rate_to_base, rates.currency(v.currency), rates.epoch(v.date), is(v.direction, "in")},
-         &v});
+         {v.amount, v.rate_to_base, rates.currency(v.currency), rates.epoch(v.date), is(v.direction, "in")}});
   });
   starts_.assign(next + 1, 0);
   for (const auto& p : picked) ++starts_[p.position + 1];
   for (std::size_t i = 1; i < starts_.size(); ++i) starts_[i] += starts_[i - 1];
   std::vector<std::uint32_t> fill(starts_.begin(), starts_.end() - 1);
   entries_.resize(picked.size());
-  vouchers_.resize(picked.size());
-  for (const auto& p : picked) {
-    const auto at = fill[p.position]++;
-    entries_[at] = p.entry;
-    vouchers_[at] = p.voucher;
-  }
+  for (const auto& p : picked) entries_[fill[p.position]++] = p.entry;
 }
 
 double CustomerVouchers::received(std::uint32_t position, std::uint32_t code) const {
@@ -63,12 +66,6 @@ double CustomerVouchers::received(std::uint32_t position, std::uint32_t code) co
     sum += (e.in ? 1.0 : -1.0) * amount;
   }
   return sum;
-}
-
-std::optional<std::string> first_party_name(VoucherRun vouchers) {
-  for (const auto* v : vouchers)
-    if (v->party_name && !v->party_name->empty()) return v->party_name;
-  return std::nullopt;
 }
 
 }  // namespace tarvo::domain::finance

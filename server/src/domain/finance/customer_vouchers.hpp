@@ -5,9 +5,7 @@
 // nothing: the shape that keeps the balance and report rules fast on large lists.
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "domain/finance/id_index.hpp"
@@ -15,8 +13,6 @@
 #include "domain/finance/vouchers.hpp"
 
 namespace tarvo::domain::finance {
-
-using VoucherRun = std::span<const Voucher* const>;
 
 class CustomerVouchers {
  public:
@@ -31,9 +27,11 @@ class CustomerVouchers {
   // Σ ±amount_in (+ for direction in) over the vouchers of the id at `position`, in their order, in the
   // currency `code`. Not rounded.
   double received(std::uint32_t position, std::uint32_t code) const;
-  // The vouchers of the id at `position` (none for a position no voucher names).
-  VoucherRun of(std::uint32_t position) const {
-    return {vouchers_.data() + starts_[position], vouchers_.data() + starts_[position + 1]};
+  // The first voucher of the id at `position`, or null when no voucher names it.
+  const Voucher* first(std::uint32_t position) const { return first_[position]; }
+  // The party name of the first of them that has a non-empty one.
+  std::optional<std::string> party_name(std::uint32_t position) const {
+    return named_[position] ? named_[position]->party_name : std::nullopt;
   }
   // One past the last position: the ids only vouchers name sit in [bookings, end()).
   std::uint32_t end() const { return static_cast<std::uint32_t>(starts_.size() - 1); }
@@ -47,18 +45,16 @@ class CustomerVouchers {
     bool in = false;
   };
 
-  // One pass over the vouchers `each` visits, then a counting sort by position, which keeps voucher order
-  // within each run.
+  // One pass over the (at most `count`) vouchers `each` visits, then a counting sort by position, which keeps
+  // voucher order within each run.
   template <typename Each>
-  void group(IdIndex& ids, std::size_t bookings, RateTable& rates, Each each);
+  void group(IdIndex& ids, std::size_t bookings, std::size_t count, RateTable& rates, Each each);
 
   const RateTable& rates_;
   std::vector<std::uint32_t> starts_;
   std::vector<Entry> entries_;
-  std::vector<const Voucher*> vouchers_;  // beside the entries, same order
+  std::vector<const Voucher*> first_;  // by position
+  std::vector<const Voucher*> named_;  // by position
 };
-
-// The party name of the first voucher that has a non-empty one.
-std::optional<std::string> first_party_name(VoucherRun vouchers);
 
 }  // namespace tarvo::domain::finance

@@ -10,20 +10,15 @@ namespace {
 
 constexpr std::uint32_t kNotADate = UINT32_MAX;
 
-bool digits(std::string_view text) {
-  for (const char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 // "YYYY-MM-DD" as the number YYYYMMDD, whose order is the text's; kNotADate for any other text.
 std::uint32_t date_number(std::string_view date) {
-  if (date.size() != 10 || date[4] != '-' || date[7] != '-' || !digits(date.substr(0, 4)) ||
-      !digits(date.substr(5, 2)) || !digits(date.substr(8, 2)))
-    return kNotADate;
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return kNotADate;
   std::uint32_t number = 0;
-  for (const char c : date)
-    if (c != '-') number = number * 10 + static_cast<std::uint32_t>(c - '0');
+  for (const std::size_t at : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(date[at])) - '0';
+    if (digit > 9) return kNotADate;
+    number = number * 10 + digit;
+  }
   return number;
 }
 
@@ -72,11 +67,17 @@ std::uint32_t RateTable::currency(std::string_view code) {
   return number;
 }
 
-std::uint32_t RateTable::epoch(std::string_view date) const {
+std::uint32_t RateTable::epoch(std::string_view date) {
   const auto number = date_number(date);
-  if (number != kNotADate && date_numbers_.size() == dates_.size())
-    return static_cast<std::uint32_t>(std::upper_bound(date_numbers_.begin(), date_numbers_.end(), number) -
-                                      date_numbers_.begin());
+  if (number != kNotADate && date_numbers_.size() == dates_.size()) {
+    // Vouchers repeat a few hundred dates: their answers are remembered for this call.
+    auto& known = known_epochs_[(number * 2654435761u) >> (32 - kKnownEpochsBits)];
+    if (known.number != number)
+      known = {number, static_cast<std::uint32_t>(
+                           std::upper_bound(date_numbers_.begin(), date_numbers_.end(), number) -
+                           date_numbers_.begin())};
+    return known.epoch;
+  }
   return static_cast<std::uint32_t>(std::upper_bound(dates_.begin(), dates_.end(), date) - dates_.begin());
 }
 

@@ -80,8 +80,7 @@ Receivables receivables(const std::vector<ReportBooking>& bookings, const std::v
     if (!(remaining > 0)) continue;
 
     const std::string* traveler_id = b.traveler_ids.empty() ? nullptr : &b.traveler_ids.front();
-    const auto run = own.of(first[i]);
-    const auto party_name = [&] { return finance::first_party_name(run); };
+    const auto party_name = [&] { return own.party_name(first[i]); };
     key.assign(traveler_id ? *traveler_id : party_name().value_or("-")).append(1, '\x1f').append(currency);
     const auto at = groups.intern(key, static_cast<std::uint32_t>(out.rows.size()));
     if (at == out.rows.size()) {

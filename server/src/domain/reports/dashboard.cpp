@@ -1,6 +1,8 @@
 #include <algorithm>
-#include <unordered_map>
+#include <cstdint>
 
+#include "domain/finance/id_index.hpp"
+#include "domain/finance/literal.hpp"
 #include "domain/reports/dates.hpp"
 #include "domain/reports/reports.hpp"
 #include "domain/reports/text.hpp"
@@ -15,68 +17,98 @@ bool is_open_status(std::string_view status) {
   return status == "draft" || status == "docs_pending" || status == "processing" || status == "confirmed";
 }
 
-std::vector<AttentionItem> attention_items(const std::string& today,
-                                           const std::vector<ReportBooking>& bookings,
-                                           const std::vector<ReportTraveler>& travelers,
-                                           const std::vector<ReportDocument>* documents) {
-  std::unordered_map<std::string_view, const ReportTraveler*> by_id;
-  for (const auto& t : travelers) by_id.emplace(t.id, &t);
+// An attention item before it is built: the lists are long and only the first few items are kept.
+struct Candidate {
+  const char* kind;
+  std::uint32_t index;  // into the bookings, travellers or documents, by kind
+  long long days_left;
+  const std::string* title;
+};
+
+std::vector<Candidate> attention_candidates(const std::string& today,
+                                            const std::vector<ReportBooking>& bookings,
+                                            const std::vector<ReportTraveler>& travelers,
+                                            const std::vector<ReportDocument>* documents) {
+  finance::IdIndex traveler_ids(travelers.size());
+  for (std::size_t i = 0; i < travelers.size(); ++i)
+    traveler_ids.intern(travelers[i].id, static_cast<std::uint32_t>(i));
   const auto find = [&](std::string_view id) -> const ReportTraveler* {
-    auto found = by_id.find(id);
-    return found == by_id.end() ? nullptr : found->second;
+    const auto at = traveler_ids.find(id);
+    return at == finance::IdIndex::kAbsent ? nullptr : &travelers[at];
   };
-  std::vector<AttentionItem> items;
-  for (const auto& b : bookings) {
-    if (b.status != "docs_pending") continue;
+  static const std::string booking_title = "حجز";
+  const long long today_day = day_number(today);
+  const auto days_left = [&](std::string_view date) { return day_number(date) - today_day; };
+
+  std::vector<Candidate> items;
+  for (std::size_t i = 0; i < bookings.size(); ++i) {
+    const auto& b = bookings[i];
+    if (!finance::is(b.status, "docs_pending")) continue;
     const auto* first = b.traveler_ids.empty() ? nullptr : find(b.traveler_ids.front());
-    items.push_back({"missing_docs", b.id, first ? first->full_name : "حجز", b.number, b.travel_date,
-                     days_between(today, b.travel_date)});
+    items.push_back({"missing_docs", static_cast<std::uint32_t>(i), days_left(b.travel_date),
+                     first ? &first->full_name : &booking_title});
   }
   const auto passport_limit = add_months(today, kPassportWarningMonths);
-  for (const auto& t : travelers) {
+  for (std::size_t i = 0; i < travelers.size(); ++i) {
+    const auto& t = travelers[i];
     if (!t.passport_expiry || *t.passport_expiry < today || *t.passport_expiry > passport_limit) continue;
-    items.push_back({"passport_expiring", t.id, t.full_name, t.passport_no, t.passport_expiry,
-                     days_between(today, *t.passport_expiry)});
+    items.push_back(
+        {"passport_expiring", static_cast<std::uint32_t>(i), days_left(*t.passport_expiry), &t.full_name});
   }
   const auto visa_limit = add_days(today, kVisaWarningDays);
   static const std::vector<ReportDocument> no_documents;
-  for (const auto& d : documents ? *documents : no_documents) {
+  const auto& docs = documents ? *documents : no_documents;
+  for (std::size_t i = 0; i < docs.size(); ++i) {
+    const auto& d = docs[i];
     const auto* traveler = find(d.traveler_id);
     if (d.type_key != "visa" || !d.expiry_date || *d.expiry_date < today || *d.expiry_date > visa_limit ||
         !traveler)
       continue;
-    items.push_back({"visa_expiring", d.traveler_id, traveler->full_name, std::nullopt, d.expiry_date,
-                     days_between(today, *d.expiry_date)});
+    items.push_back(
+        {"visa_expiring", static_cast<std::uint32_t>(i), days_left(*d.expiry_date), &traveler->full_name});
   }
   return items;
 }
 
-bool newer(const Voucher* a, const Voucher* b) {
-  if (a->date != b->date) return a->date > b->date;
-  return a->created_at > b->created_at;
+AttentionItem attention_item(const Candidate& c, const std::vector<ReportBooking>& bookings,
+                             const std::vector<ReportTraveler>& travelers,
+                             const std::vector<ReportDocument>* documents) {
+  const std::string_view kind = c.kind;
+  if (kind == "missing_docs") {
+    const auto& b = bookings[c.index];
+    return {c.kind, b.id, *c.title, b.number, b.travel_date, c.days_left};
+  }
+  if (kind == "passport_expiring") {
+    const auto& t = travelers[c.index];
+    return {c.kind, t.id, *c.title, t.passport_no, t.passport_expiry, c.days_left};
+  }
+  const auto& d = (*documents)[c.index];
+  return {c.kind, d.traveler_id, *c.title, std::nullopt, d.expiry_date, c.days_left};
+}
+
+bool newer(const Voucher& a, const Voucher& b) {
+  const int dates = a.date.compare(b.date);
+  return dates != 0 ? dates > 0 : a.created_at > b.created_at;
 }
 
 // The first `count` items of a stable sort by `less`, without sorting them all.
 template <typename T, typename Less>
-std::vector<T> first_sorted(const std::vector<T>& items, Less less, std::size_t count) {
-  std::vector<T> kept;
+std::vector<const T*> first_sorted(const std::vector<T>& items, Less less, std::size_t count) {
+  std::vector<const T*> kept;
   for (const auto& item : items) {
-    if (kept.size() == count && !less(item, kept.back())) continue;
+    if (kept.size() == count && !less(item, *kept.back())) continue;
     auto at = kept.size();
-    while (at > 0 && less(item, kept[at - 1])) --at;
-    kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at), item);
+    while (at > 0 && less(item, *kept[at - 1])) --at;
+    kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at), &item);
     if (kept.size() > count) kept.pop_back();
   }
   return kept;
 }
 
-bool attention_before(const AttentionItem& a, const AttentionItem& b) {
-  if (a.days_left != b.days_left) {
-    if (!a.days_left) return false;
-    if (!b.days_left) return true;
-    return *a.days_left < *b.days_left;
-  }
-  return compare_text(a.title, b.title) < 0;
+// Every item has a number of days left, so no null sorts last here.
+bool attention_before(const Candidate& a, const Candidate& b) {
+  if (a.days_left != b.days_left) return a.days_left < b.days_left;
+  return compare_text(*a.title, *b.title) < 0;
 }
 
 }  // namespace
@@ -86,36 +118,41 @@ Dashboard dashboard(const std::string& today, const std::vector<ReportBooking>& 
                     const std::vector<ReportDocument>* documents, const DashboardFinanceInput* finance) {
   Dashboard out;
   out.today = today;
-  out.items = attention_items(today, bookings, travelers, documents);
-  for (const auto& item : out.items) {
-    if (item.kind == "missing_docs") ++out.missing_docs;
-    if (item.kind == "passport_expiring") ++out.passport_expiring;
-    if (item.kind == "visa_expiring") ++out.visa_expiring;
+  const auto candidates = attention_candidates(today, bookings, travelers, documents);
+  for (const auto& item : candidates) {
+    const std::string_view kind = item.kind;
+    if (kind == "missing_docs") ++out.missing_docs;
+    if (kind == "passport_expiring") ++out.passport_expiring;
+    if (kind == "visa_expiring") ++out.visa_expiring;
   }
-  out.items = first_sorted(out.items, attention_before, kAttentionLimit);
+  for (const auto* c : first_sorted(candidates, attention_before, kAttentionLimit))
+    out.items.push_back(attention_item(*c, bookings, travelers, documents));
   out.open_bookings = std::count_if(bookings.begin(), bookings.end(),
                                     [](const ReportBooking& b) { return is_open_status(b.status); });
   out.docs_pending = out.missing_docs;
 
   if (finance) {
     DashboardFinance f;
-    std::unordered_map<std::string_view, double> sums;
-    for (const auto& v : finance->vouchers) sums[v.cashbox_id] += finance::signed_amount(v);
+    // Each cashbox id's sum, at the position of its first cashbox.
+    finance::IdIndex cashbox_ids(finance->cashboxes.size());
+    for (std::size_t i = 0; i < finance->cashboxes.size(); ++i)
+      cashbox_ids.intern(finance->cashboxes[i].id, static_cast<std::uint32_t>(i));
+    std::vector<double> sums(finance->cashboxes.size(), 0.0);
+    for (const auto& v : finance->vouchers) {
+      const auto at = cashbox_ids.find(v.cashbox_id);
+      if (at != finance::IdIndex::kAbsent) sums[at] += finance::signed_amount(v);
+    }
     for (const auto& c : finance->cashboxes) {
       if (!c.is_active) continue;
-      auto found = sums.find(c.id);
-      f.cashboxes.push_back({c.id, c.name, c.currency,
-                             finance::round_money(found == sums.end() ? 0.0 : found->second, c.currency)});
+      f.cashboxes.push_back(
+          {c.id, c.name, c.currency, finance::round_money(sums[cashbox_ids.find(c.id)], c.currency)});
     }
     if (finance->receivables) {
       const auto owed = receivables(bookings, finance->vouchers, finance->rates, today, {});
       f.receivables_base = owed.total_base;
       f.missing_rates = owed.missing_rates;
     }
-    std::vector<const Voucher*> all;
-    all.reserve(finance->vouchers.size());
-    for (const auto& v : finance->vouchers) all.push_back(&v);
-    f.recent_vouchers = first_sorted(all, newer, kRecentVouchers);
+    f.recent_vouchers = first_sorted(finance->vouchers, newer, kRecentVouchers);
     out.finance = std::move(f);
   }
   return out;
