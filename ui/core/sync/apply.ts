@@ -269,13 +269,16 @@ export function applyPulledPage(
     const restore = `PRAGMA synchronous = ${level}`;
     const lazy = `PRAGMA synchronous = ${Math.min(level, 1)}`;
     try {
-      await raw.execute(`${lazy}; BEGIN; UPDATE _sync_state SET applying = 1 WHERE id = 1`);
+      const begun = raw.execute(`${lazy}; BEGIN; UPDATE _sync_state SET applying = 1 WHERE id = 1`);
+      // The column lists are asked for behind the start of the transaction, without waiting between them.
       const shapes = new Map<string, Promise<TableShape>>();
-      const shapeOf: ShapeOf = (entity) => {
-        if (!shapes.has(entity)) shapes.set(entity, readTableShape(raw, entity));
-        return shapes.get(entity)!;
-      };
-      await applyChanges(raw, changes, shapeOf);
+      for (const { entity } of changes) {
+        if (SYNC_ENTITY_PATTERN.test(entity) && !shapes.has(entity)) {
+          shapes.set(entity, readTableShape(raw, entity));
+        }
+      }
+      await Promise.all([begun, ...shapes.values()]);
+      await applyChanges(raw, changes, (entity) => shapes.get(entity)!);
       const record = `UPDATE _sync_state SET last_pulled_version = ?, last_sync_at = ${NOW_SQL}, applying = 0 WHERE id = 1`;
       if (Number.isSafeInteger(version)) {
         await raw.execute(`${record.replace("?", String(version))}; COMMIT; ${restore}`);
