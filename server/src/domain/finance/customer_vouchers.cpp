@@ -13,11 +13,13 @@ CustomerVouchers::CustomerVouchers(IdIndex& ids, std::size_t bookings,
 }
 
 CustomerVouchers::CustomerVouchers(IdIndex& ids, std::size_t bookings, const std::vector<Voucher>& vouchers,
-                                   RateTable& rates)
+                                   RateTable& rates, const VoucherVisitor& also)
     : rates_(rates) {
   group(ids, bookings, vouchers.size(), rates, [&](auto&& add) {
-    for (const auto& v : vouchers)
+    for (const auto& v : vouchers) {
+      if (also) also(v);
       if (!is(v.type, "transfer")) add(v);
+    }
   });
 }
 

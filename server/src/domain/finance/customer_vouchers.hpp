@@ -4,6 +4,7 @@
 // already resolved against the rates, so that summing one booking's payments reads no voucher and searches
 // nothing: the shape that keeps the balance and report rules fast on large lists.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,15 +15,19 @@
 
 namespace tarvo::domain::finance {
 
+// Sees each voucher of the pass that groups them.
+using VoucherVisitor = std::function<void(const Voucher&)>;
+
 class CustomerVouchers {
  public:
   // `ids` holds the bookings' ids at their first positions, all below `bookings`. Ids that only vouchers name
   // are interned after them, in order of their first voucher.
   CustomerVouchers(IdIndex& ids, std::size_t bookings, const std::vector<const Voucher*>& vouchers,
                    RateTable& rates);
-  // Over every voucher but transfers, which the report rules leave out.
-  CustomerVouchers(IdIndex& ids, std::size_t bookings, const std::vector<Voucher>& vouchers,
-                   RateTable& rates);
+  // Over every voucher but transfers, which the report rules leave out; `also` sees every voucher, transfers
+  // included, in the same pass.
+  CustomerVouchers(IdIndex& ids, std::size_t bookings, const std::vector<Voucher>& vouchers, RateTable& rates,
+                   const VoucherVisitor& also = {});
 
   // Σ ±amount_in (+ for direction in) over the vouchers of the id at `position`, in their order, in the
   // currency `code`. Not rounded.

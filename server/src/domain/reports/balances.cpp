@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "domain/finance/customer_vouchers.hpp"
+#include "domain/reports/customer_money.hpp"
 #include "domain/reports/dates.hpp"
 #include "domain/reports/reports.hpp"
 #include "domain/reports/text.hpp"
@@ -49,20 +49,42 @@ std::vector<std::string> currencies_of(const std::vector<Row>& rows) {
 
 }  // namespace
 
+namespace {
+
+std::vector<std::uint32_t> intern_ids(finance::IdIndex& ids, const std::vector<ReportBooking>& bookings) {
+  std::vector<std::uint32_t> first;
+  first.reserve(bookings.size());
+  for (std::size_t i = 0; i < bookings.size(); ++i)
+    first.push_back(ids.intern(bookings[i].id, static_cast<std::uint32_t>(i)));
+  return first;
+}
+
+}  // namespace
+
+CustomerMoney::CustomerMoney(const std::vector<ReportBooking>& bookings, const std::vector<Voucher>& vouchers,
+                             const std::vector<DatedRate>& rate_rows, const finance::VoucherVisitor& also)
+    : rates(rate_rows),
+      ids(bookings.size()),
+      first(intern_ids(ids, bookings)),
+      own(ids, bookings.size(), vouchers, rates, also) {}
+
 Receivables receivables(const std::vector<ReportBooking>& bookings, const std::vector<Voucher>& vouchers,
                         const std::vector<DatedRate>& rates, const std::string& as_of,
                         const std::unordered_map<std::string, ReportTraveler>& travelers) {
+  CustomerMoney money(bookings, vouchers, rates);
+  return receivables_of(bookings, money, rates, as_of, travelers);
+}
+
+Receivables receivables_of(const std::vector<ReportBooking>& bookings, CustomerMoney& money,
+                           const std::vector<DatedRate>& rates, const std::string& as_of,
+                           const std::unordered_map<std::string, ReportTraveler>& travelers) {
   using finance::round_money;
   // The customer balances of the open bookings, read straight from the bookings and their vouchers grouped
   // once: the rows kept here are those with a sale (every booking has one), a booking in the list and a
   // remaining amount above 0.
-  finance::RateTable table(rates);
-  finance::IdIndex ids(bookings.size());
-  std::vector<std::uint32_t> first;  // position of each booking's id: its first booking
-  first.reserve(bookings.size());
-  for (std::size_t i = 0; i < bookings.size(); ++i)
-    first.push_back(ids.intern(bookings[i].id, static_cast<std::uint32_t>(i)));
-  const finance::CustomerVouchers own(ids, bookings.size(), vouchers, table);  // transfers left out
+  auto& table = money.rates;
+  const auto& first = money.first;
+  const auto& own = money.own;
   const long long as_of_day = day_number(as_of);
 
   Receivables out;

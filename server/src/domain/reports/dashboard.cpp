@@ -3,6 +3,7 @@
 
 #include "domain/finance/id_index.hpp"
 #include "domain/finance/literal.hpp"
+#include "domain/reports/customer_money.hpp"
 #include "domain/reports/dates.hpp"
 #include "domain/reports/reports.hpp"
 #include "domain/reports/text.hpp"
@@ -91,19 +92,27 @@ bool newer(const Voucher& a, const Voucher& b) {
   return dates != 0 ? dates > 0 : a.created_at > b.created_at;
 }
 
-// The first `count` items of a stable sort by `less`, without sorting them all.
+// The first `count` items of a stable sort by `less` of the items offered, in the order offered, without
+// sorting them all.
 template <typename T, typename Less>
-std::vector<const T*> first_sorted(const std::vector<T>& items, Less less, std::size_t count) {
-  std::vector<const T*> kept;
-  for (const auto& item : items) {
-    if (kept.size() == count && !less(item, *kept.back())) continue;
-    auto at = kept.size();
-    while (at > 0 && less(item, *kept[at - 1])) --at;
-    kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at), &item);
-    if (kept.size() > count) kept.pop_back();
+class FirstSorted {
+ public:
+  FirstSorted(Less less, std::size_t count) : less_(less), count_(count) {}
+
+  void offer(const T& item) {
+    if (kept_.size() == count_ && !less_(item, *kept_.back())) return;
+    auto at = kept_.size();
+    while (at > 0 && less_(item, *kept_[at - 1])) --at;
+    kept_.insert(kept_.begin() + static_cast<std::ptrdiff_t>(at), &item);
+    if (kept_.size() > count_) kept_.pop_back();
   }
-  return kept;
-}
+  const std::vector<const T*>& items() const { return kept_; }
+
+ private:
+  Less less_;
+  std::size_t count_;
+  std::vector<const T*> kept_;
+};
 
 // Every item has a number of days left, so no null sorts last here.
 bool attention_before(const Candidate& a, const Candidate& b) {
@@ -125,8 +134,9 @@ Dashboard dashboard(const std::string& today, const std::vector<ReportBooking>& 
     if (kind == "passport_expiring") ++out.passport_expiring;
     if (kind == "visa_expiring") ++out.visa_expiring;
   }
-  for (const auto* c : first_sorted(candidates, attention_before, kAttentionLimit))
-    out.items.push_back(attention_item(*c, bookings, travelers, documents));
+  FirstSorted<Candidate, decltype(&attention_before)> first(attention_before, kAttentionLimit);
+  for (const auto& c : candidates) first.offer(c);
+  for (const auto* c : first.items()) out.items.push_back(attention_item(*c, bookings, travelers, documents));
   out.open_bookings = std::count_if(bookings.begin(), bookings.end(),
                                     [](const ReportBooking& b) { return is_open_status(b.status); });
   out.docs_pending = out.missing_docs;
@@ -138,21 +148,27 @@ Dashboard dashboard(const std::string& today, const std::vector<ReportBooking>& 
     for (std::size_t i = 0; i < finance->cashboxes.size(); ++i)
       cashbox_ids.intern(finance->cashboxes[i].id, static_cast<std::uint32_t>(i));
     std::vector<double> sums(finance->cashboxes.size(), 0.0);
-    for (const auto& v : finance->vouchers) {
+    FirstSorted<Voucher, decltype(&newer)> recent(newer, kRecentVouchers);
+    const auto visit = [&](const Voucher& v) {
       const auto at = cashbox_ids.find(v.cashbox_id);
       if (at != finance::IdIndex::kAbsent) sums[at] += finance::signed_amount(v);
+      recent.offer(v);
+    };
+    // One pass over the long voucher list serves the receivables too.
+    if (finance->receivables) {
+      CustomerMoney money(bookings, finance->vouchers, finance->rates, visit);
+      const auto owed = receivables_of(bookings, money, finance->rates, today, {});
+      f.receivables_base = owed.total_base;
+      f.missing_rates = owed.missing_rates;
+    } else {
+      for (const auto& v : finance->vouchers) visit(v);
     }
+    f.recent_vouchers = recent.items();
     for (const auto& c : finance->cashboxes) {
       if (!c.is_active) continue;
       f.cashboxes.push_back(
           {c.id, c.name, c.currency, finance::round_money(sums[cashbox_ids.find(c.id)], c.currency)});
     }
-    if (finance->receivables) {
-      const auto owed = receivables(bookings, finance->vouchers, finance->rates, today, {});
-      f.receivables_base = owed.total_base;
-      f.missing_rates = owed.missing_rates;
-    }
-    f.recent_vouchers = first_sorted(finance->vouchers, newer, kRecentVouchers);
     out.finance = std::move(f);
   }
   return out;
