@@ -68,3 +68,50 @@ describe("balances on the reference sample", () => {
     ]);
   });
 });
+
+describe("customer balances across many booking ids", () => {
+  const base = vouchers[0];
+  const paying = (id: string, bookingId: string, amount: number, more: Partial<typeof base> = {}) => ({
+    ...base,
+    id,
+    bookingId,
+    amount,
+    ...more,
+  });
+
+  it("money for ids the list does not hold gives a row per id, in the order of its first voucher", () => {
+    // Ninety ids, each paid twice: the second time in the first voucher's currency or refunded.
+    const many = Array.from({ length: 180 }, (_, i) =>
+      paying(`p${i}`, `x${i % 90}`, i + 1, {
+        direction: i >= 90 && i % 3 === 0 ? "out" : "in",
+        partyName: i >= 90 ? `n${i % 90}` : null,
+      }),
+    );
+    const rows = customerBalances([], many, rates);
+    expect(rows.map((r) => r.bookingId)).toEqual(Array.from({ length: 90 }, (_, k) => `x${k}`));
+    rows.forEach((row, k) => {
+      const second = k % 3 === 0 ? -(k + 91) : k + 91;
+      expect([row.paid, row.partyName, row.sale, row.remaining]).toEqual([
+        k + 1 + second,
+        `n${k}`,
+        null,
+        null,
+      ]);
+    });
+  });
+
+  it("a repeated booking id under another currency counts all the id's money in each booking's currency", () => {
+    const twice = [
+      { ...bookings[0], id: "D", saleCurrency: "USD", saleAmount: 300 },
+      { ...bookings[0], id: "D", saleCurrency: "SYP", saleAmount: 3000000 },
+    ];
+    const money = [
+      paying("d1", "D", 100, { date: "2026-10-02" }),
+      paying("d2", "D", 1200000, { currency: "SYP", rateToBase: 12000, date: "2026-10-02" }),
+    ];
+    expect(customerBalances(twice, money, rates).map((r) => [r.currency, r.paid, r.remaining])).toEqual([
+      ["USD", 200, 100],
+      ["SYP", 2400000, 600000],
+    ]);
+  });
+});

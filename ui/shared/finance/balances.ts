@@ -1,5 +1,5 @@
 import type { CurrencyCode } from "./currencies";
-import { amountInWith, rateLookup, roundMoney, type DatedRate, type RateLookup } from "./money";
+import { amountInWith, RateTable, roundMoney, type DatedRate, type RateLookup } from "./money";
 import type { PartyType, VoucherDirection } from "./vouchers";
 
 export interface BalanceBooking {
@@ -82,10 +82,10 @@ function signedSum(
   vouchers: readonly BalanceVoucher[],
   plus: VoucherDirection,
   currency: CurrencyCode,
-  rateOf: RateLookup,
+  rateTable: RateLookup,
 ): number {
   let sum = 0;
-  for (const v of vouchers) sum += (v.direction === plus ? 1 : -1) * amountInWith(v, currency, rateOf);
+  for (const v of vouchers) sum += (v.direction === plus ? 1 : -1) * amountInWith(v, currency, rateTable);
   return sum;
 }
 
@@ -99,7 +99,7 @@ export function paidByCustomer(
   currency: CurrencyCode,
   rates: readonly DatedRate[],
 ): number {
-  const sum = signedSum(ofParty(vouchers, bookingId, "traveler"), "in", currency, rateLookup(rates));
+  const sum = signedSum(ofParty(vouchers, bookingId, "traveler"), "in", currency, new RateTable(rates));
   return roundMoney(sum, currency);
 }
 
@@ -109,67 +109,116 @@ export function paidToSupplier(
   currency: CurrencyCode,
   rates: readonly DatedRate[],
 ): number {
-  const sum = signedSum(ofParty(vouchers, bookingId, "supplier"), "out", currency, rateLookup(rates));
+  const sum = signedSum(ofParty(vouchers, bookingId, "supplier"), "out", currency, new RateTable(rates));
   return roundMoney(sum, currency);
 }
 
 // One voucher's part in what a customer paid, in `currency`.
-function customerPayment(v: BalanceVoucher, currency: CurrencyCode, rateOf: RateLookup): number {
-  return (v.direction === "in" ? 1 : -1) * amountInWith(v, currency, rateOf);
+function customerPayment(v: BalanceVoucher, currency: CurrencyCode, rateTable: RateLookup): number {
+  return (v.direction === "in" ? 1 : -1) * amountInWith(v, currency, rateTable);
 }
 
-// What customers paid towards each booking id, gathered in one pass over the vouchers for many bookings.
-// A booking's slot is the position of the first booking with its id; ids that only vouchers name get the slots
-// after the bookings, in the order of their first voucher. Each slot sums its vouchers in voucher order, in the
-// currency of its first booking (of its first voucher when no booking holds the id). Typed arrays rather than an
-// array or object per booking, and as few of them touched per voucher as possible: large offices have tens of
-// thousands of bookings and several vouchers each.
+const everyVoucher = () => true;
+
+// A slot per booking id: the position of the first booking with the id. Each slot sums in the currency of that
+// booking; ids that only vouchers name are added after.
+interface Slots {
+  ofId: Map<string, number>;
+  ofBooking: Int32Array;
+  currencies: CurrencyCode[];
+}
+
+function bookingSlots(bookings: readonly { id: string; saleCurrency: CurrencyCode }[]): Slots {
+  const ofId = new Map<string, number>();
+  const ofBooking = new Int32Array(bookings.length);
+  const currencies: CurrencyCode[] = [];
+  for (let i = 0; i < bookings.length; i++) {
+    const slot = ofId.get(bookings[i].id);
+    if (slot === undefined) ofId.set(bookings[i].id, i);
+    ofBooking[i] = slot ?? i;
+    currencies.push(bookings[i].saleCurrency);
+  }
+  return { ofId, ofBooking, currencies };
+}
+
+// An array of twice the length holding `array` and `fill` after it.
+function doubled<A extends Int32Array | Float64Array>(array: A, fill: number): A {
+  const larger = new (array.constructor as new (length: number) => A)(array.length * 2);
+  larger.fill(fill);
+  larger.set(array);
+  return larger;
+}
+
+// A customer's voucher towards a booking, of those the caller counts.
+function paysBooking<V extends BalanceVoucher>(
+  v: V,
+  counts: (voucher: V) => boolean,
+): v is V & { bookingId: string } {
+  return v.bookingId != null && v.partyType === "traveler" && counts(v);
+}
+
+// The one pass over the vouchers: each counted customer voucher of a booking id added to its slot's sum, in
+// voucher order. Slot arrays start at one slot per booking and double when vouchers name other ids. Each loop
+// sits in a function of its own so that the engine optimises it early and whole.
+function gatherPayments<V extends BalanceVoucher>(
+  slots: Slots,
+  vouchers: readonly V[],
+  rateTable: RateLookup,
+  counts: (voucher: V) => boolean,
+) {
+  const { ofId, currencies } = slots;
+  let sums = new Float64Array(currencies.length + 16);
+  let named = new Int32Array(sums.length).fill(-1);
+  const firstOfUnlisted: number[] = [];
+  for (let i = 0; i < vouchers.length; i++) {
+    const v = vouchers[i];
+    if (!paysBooking(v, counts)) continue;
+    let slot = ofId.get(v.bookingId);
+    if (slot === undefined) {
+      slot = currencies.length;
+      ofId.set(v.bookingId, slot);
+      currencies.push(v.currency);
+      firstOfUnlisted.push(i);
+      if (slot === sums.length) {
+        sums = doubled(sums, 0);
+        named = doubled(named, -1);
+      }
+    }
+    sums[slot] += customerPayment(v, currencies[slot], rateTable);
+    if (hasText(v.partyName) && named[slot] < 0) named[slot] = i;
+  }
+  return { sums, named, firstOfUnlisted };
+}
+
+// What customers paid towards each booking id, gathered in one pass over the vouchers for many bookings (see
+// bookingSlots for the slots). Typed arrays rather than an array or object per booking, and as few of them
+// touched per voucher as possible: large offices have tens of thousands of bookings and several vouchers each.
 export class CustomerPayments<V extends BalanceVoucher> {
   readonly bookingSlots: Int32Array;
+  private readonly slotOfId: Map<string, number>;
   private readonly currencies: CurrencyCode[];
   private readonly sums: Float64Array;
   // Per slot, the first voucher that names the customer; -1 for none.
   private readonly named: Int32Array;
   // The first voucher of each slot after the bookings'.
-  private readonly firstOfUnlisted: number[] = [];
-  // Per voucher, its slot; -1 when it does not count.
-  private readonly voucherSlots: Int32Array;
+  private readonly firstOfUnlisted: number[];
   // Each slot's vouchers in order, built only when a repeated id comes in another currency.
   private chains: { head: Int32Array; next: Int32Array } | null = null;
 
   constructor(
     bookings: readonly { id: string; saleCurrency: CurrencyCode }[],
     private readonly vouchers: readonly V[],
-    private readonly rateOf: RateLookup,
-    counts: (voucher: V) => boolean = () => true,
+    private readonly rateTable: RateLookup,
+    private readonly counts: (voucher: V) => boolean = everyVoucher,
   ) {
-    const slots = new Map<string, number>();
-    this.bookingSlots = new Int32Array(bookings.length);
-    this.currencies = [];
-    for (let i = 0; i < bookings.length; i++) {
-      const slot = slots.get(bookings[i].id);
-      if (slot === undefined) slots.set(bookings[i].id, i);
-      this.bookingSlots[i] = slot ?? i;
-      this.currencies.push(bookings[i].saleCurrency);
-    }
-    const maxSlots = bookings.length + vouchers.length;
-    this.sums = new Float64Array(maxSlots);
-    this.named = new Int32Array(maxSlots).fill(-1);
-    this.voucherSlots = new Int32Array(vouchers.length).fill(-1);
-    for (let i = 0; i < vouchers.length; i++) {
-      const v = vouchers[i];
-      if (v.bookingId == null || v.partyType !== "traveler" || !counts(v)) continue;
-      let slot = slots.get(v.bookingId);
-      if (slot === undefined) {
-        slot = this.currencies.length;
-        slots.set(v.bookingId, slot);
-        this.currencies.push(v.currency);
-        this.firstOfUnlisted.push(i);
-      }
-      this.voucherSlots[i] = slot;
-      this.sums[slot] += customerPayment(v, this.currencies[slot], rateOf);
-      if (hasText(v.partyName) && this.named[slot] < 0) this.named[slot] = i;
-    }
+    const slots = bookingSlots(bookings);
+    const gathered = gatherPayments(slots, vouchers, rateTable, counts);
+    this.bookingSlots = slots.ofBooking;
+    this.slotOfId = slots.ofId;
+    this.currencies = slots.currencies;
+    this.sums = gathered.sums;
+    this.named = gathered.named;
+    this.firstOfUnlisted = gathered.firstOfUnlisted;
   }
 
   get slotCount(): number {
@@ -187,7 +236,7 @@ export class CustomerPayments<V extends BalanceVoucher> {
     const { head, next } = this.slotChains();
     let sum = 0;
     for (let at = head[slot]; at >= 0; at = next[at]) {
-      sum += customerPayment(this.vouchers[at], currency, this.rateOf);
+      sum += customerPayment(this.vouchers[at], currency, this.rateTable);
     }
     return roundMoney(sum, currency);
   }
@@ -204,8 +253,9 @@ export class CustomerPayments<V extends BalanceVoucher> {
       const next = new Int32Array(this.vouchers.length).fill(-1);
       // Backwards, so that each slot's chain runs in voucher order.
       for (let at = this.vouchers.length - 1; at >= 0; at--) {
-        const slot = this.voucherSlots[at];
-        if (slot < 0) continue;
+        const v = this.vouchers[at];
+        if (!paysBooking(v, this.counts)) continue;
+        const slot = this.slotOfId.get(v.bookingId)!;
         next[at] = head[slot];
         head[slot] = at;
       }
@@ -220,7 +270,7 @@ export function customerBalances(
   vouchers: readonly BalanceVoucher[],
   rates: readonly DatedRate[],
 ): CustomerBalanceRow[] {
-  const payments = new CustomerPayments(bookings, vouchers, rateLookup(rates));
+  const payments = new CustomerPayments(bookings, vouchers, new RateTable(rates));
   const rows: CustomerBalanceRow[] = [];
   for (let i = 0; i < bookings.length; i++) {
     const booking = bookings[i];
@@ -273,7 +323,7 @@ export function supplierBalances(
   vouchers: readonly BalanceVoucher[],
   rates: readonly DatedRate[],
 ): SupplierBalanceRow[] {
-  const rateOf = rateLookup(rates);
+  const rateTable = new RateTable(rates);
   const byId = bookingsById(bookings);
   const rows = new Map<
     string,
@@ -297,7 +347,7 @@ export function supplierBalances(
     const currency = supplierVoucherCurrency(v, byId);
     if (currency === null) continue;
     const target = row(v.partyId, currency);
-    target.paid += (v.direction === "out" ? 1 : -1) * amountInWith(v, currency, rateOf);
+    target.paid += (v.direction === "out" ? 1 : -1) * amountInWith(v, currency, rateTable);
     if (target.name === null && hasText(v.partyName)) target.name = v.partyName;
   }
   return [...rows.values()].map((r) => ({
@@ -316,7 +366,7 @@ export function supplierStatement(
   vouchers: readonly BalanceVoucher[],
   rates: readonly DatedRate[],
 ): StatementCurrency[] {
-  const rateOf = rateLookup(rates);
+  const rateTable = new RateTable(rates);
   const byId = bookingsById(bookings);
   const groups = new Map<CurrencyCode, StatementLine[]>();
   const add = (currency: CurrencyCode, line: Omit<StatementLine, "balance">) => {
@@ -341,7 +391,7 @@ export function supplierStatement(
     if (v.partyType !== "supplier" || v.partyId !== supplierId) continue;
     const currency = supplierVoucherCurrency(v, byId);
     if (currency === null) continue;
-    const amount = roundMoney(amountInWith(v, currency, rateOf), currency);
+    const amount = roundMoney(amountInWith(v, currency, rateTable), currency);
     const returned = v.direction === "in";
     add(currency, {
       date: v.date,

@@ -52,9 +52,10 @@ export function rateOn(rates: readonly DatedRate[], code: CurrencyCode, date: st
   return (before ?? after)?.rateToBase ?? null;
 }
 
-// rateOn for many lookups over one rate list: each currency's rows sorted by date, the first row of each date
-// kept (the one rateOn's scan would keep).
-export type RateLookup = (code: CurrencyCode, date: string) => number | null;
+// Where conversions find the rate of a currency on a date (as rateOn answers it).
+export interface RateLookup {
+  rateOn(code: CurrencyCode, date: string): number | null;
+}
 
 interface RateHistory {
   dates: string[];
@@ -109,29 +110,36 @@ function rateAt({ dates, keys, values }: RateHistory, date: string): number {
   return values[count > 0 ? count - 1 : 0];
 }
 
-export function rateLookup(rates: readonly DatedRate[]): RateLookup {
-  const byCurrency = new Map<CurrencyCode, DatedRate[]>();
-  for (const row of rates) {
-    const list = byCurrency.get(row.currency);
-    if (list) list.push(row);
-    else byCurrency.set(row.currency, [row]);
+// rateOn for many lookups over one rate list: each currency's rows sorted by date, the first row of each date
+// kept (the one rateOn's scan would keep). A class rather than a closure made per report, so that code
+// optimised for one report stays valid for the next.
+export class RateTable implements RateLookup {
+  private readonly histories = new Map<CurrencyCode, RateHistory>();
+
+  constructor(rates: readonly DatedRate[]) {
+    const byCurrency = new Map<CurrencyCode, DatedRate[]>();
+    for (const row of rates) {
+      const list = byCurrency.get(row.currency);
+      if (list) list.push(row);
+      else byCurrency.set(row.currency, [row]);
+    }
+    for (const [code, list] of byCurrency) this.histories.set(code, rateHistory(list));
   }
-  const table = new Map<CurrencyCode, RateHistory>();
-  for (const [code, list] of byCurrency) table.set(code, rateHistory(list));
-  return (code, date) => {
+
+  rateOn(code: CurrencyCode, date: string): number | null {
     if (code === BASE_CURRENCY) return 1;
-    const history = table.get(code);
+    const history = this.histories.get(code);
     return history ? rateAt(history, date) : null;
-  };
+  }
 }
 
-export function amountInWith(voucher: RatedAmount, code: CurrencyCode, rateOf: RateLookup): number {
+export function amountInWith(voucher: RatedAmount, code: CurrencyCode, rates: RateLookup): number {
   if (voucher.currency === code) return voucher.amount;
-  return convert(voucher.amount, voucher.rateToBase, rateOf(code, voucher.date) ?? 1);
+  return convert(voucher.amount, voucher.rateToBase, rates.rateOn(code, voucher.date) ?? 1);
 }
 
 export function amountIn(voucher: RatedAmount, code: CurrencyCode, rates: readonly DatedRate[]): number {
-  return amountInWith(voucher, code, (c, d) => rateOn(rates, c, d));
+  return amountInWith(voucher, code, { rateOn: (c, d) => rateOn(rates, c, d) });
 }
 
 export interface TransferRates {

@@ -1,11 +1,12 @@
 import {
   CustomerPayments,
   isOpenBooking,
-  rateLookup,
+  RateTable,
   roundMoney,
   supplierBalances,
   type CurrencyCode,
   type DatedRate,
+  type RateLookup,
 } from "../finance";
 import { dayNumber } from "./dates";
 import {
@@ -65,14 +66,47 @@ function sumBase(rows: readonly { remainingBase: number }[]): number {
   return roundBase(total);
 }
 
-export function receivables(input: ReceivablesInput): Receivables {
-  const { asOf, bookings, travelers } = input;
-  const rateOf = rateLookup(input.rates);
-  const payments = new CustomerPayments(bookings, input.vouchers, rateOf, countsInBalances);
-  const asOfDay = dayNumber(asOf);
+function newRow(
+  travelerId: string | null,
+  name: string,
+  mobile: string | null,
+  currency: CurrencyCode,
+): ReceivableRow {
+  return {
+    travelerId,
+    name,
+    mobile,
+    currency,
+    bookings: 0,
+    sale: 0,
+    paid: 0,
+    remaining: 0,
+    oldestDays: 0,
+    aging: emptyAging(),
+    remainingBase: 0,
+  };
+}
 
-  // Rows in the order their customers first owe; looked up by currency, then by customer (a handful of
-  // currencies, so no key text is built per booking).
+function addBooking(row: ReceivableRow, sale: number, paid: number, remaining: number, days: number): void {
+  const { currency } = row;
+  row.bookings += 1;
+  row.sale = roundMoney(row.sale + sale, currency);
+  row.paid = roundMoney(row.paid + paid, currency);
+  row.remaining = roundMoney(row.remaining + remaining, currency);
+  row.oldestDays = Math.max(row.oldestDays, days);
+  const bucket = agingBucket(days);
+  row.aging[bucket] = roundMoney(row.aging[bucket] + remaining, currency);
+}
+
+// What the open bookings still owe, one row per customer and currency, in the order the customers first owe.
+// Rows are looked up by currency, then by customer: a handful of currencies, so no key text is built per
+// booking. Each loop of the report sits in a function of its own so that the engine optimises it early and whole.
+function owedRows(
+  input: ReceivablesInput,
+  payments: CustomerPayments<ReportVoucher>,
+): { rows: ReceivableRow[]; currencies: CurrencyCode[] } {
+  const { bookings, travelers } = input;
+  const asOfDay = dayNumber(input.asOf);
   const rows: ReceivableRow[] = [];
   const byCurrency = new Map<CurrencyCode, Map<string, ReceivableRow>>();
   for (let i = 0; i < bookings.length; i++) {
@@ -97,52 +131,43 @@ export function receivables(input: ReceivablesInput): Receivables {
         travelerId != null && travelers && Object.hasOwn(travelers, travelerId)
           ? travelers[travelerId]
           : undefined;
-      row = {
-        travelerId,
-        name: traveler?.fullName ?? payments.partyName(slot) ?? "عميل",
-        mobile: traveler?.mobile ?? null,
-        currency,
-        bookings: 0,
-        sale: 0,
-        paid: 0,
-        remaining: 0,
-        oldestDays: 0,
-        aging: emptyAging(),
-        remainingBase: 0,
-      };
+      const name = traveler?.fullName ?? payments.partyName(slot) ?? "عميل";
+      row = newRow(travelerId, name, traveler?.mobile ?? null, currency);
       owed.set(customer, row);
       rows.push(row);
     }
     // A repeated booking id counts from the first booking that holds it.
-    const days = Math.max(0, asOfDay - dayNumber(bookings[slot].createdAt));
-    row.bookings += 1;
-    row.sale = roundMoney(row.sale + sale, currency);
-    row.paid = roundMoney(row.paid + paid, currency);
-    row.remaining = roundMoney(row.remaining + remaining, currency);
-    row.oldestDays = Math.max(row.oldestDays, days);
-    const bucket = agingBucket(days);
-    row.aging[bucket] = roundMoney(row.aging[bucket] + remaining, currency);
+    addBooking(row, sale, paid, remaining, Math.max(0, asOfDay - dayNumber(bookings[slot].createdAt)));
   }
+  return { rows, currencies: [...byCurrency.keys()] };
+}
 
+// Sets each row's remaining in the base currency and gives the ageing of all rows in it.
+function agingInBase(rows: readonly ReceivableRow[], asOf: string, rateTable: RateLookup): Aging {
   const agingBase = emptyAging();
   for (const row of rows) {
-    row.remainingBase = toBaseWith(row.remaining, row.currency, asOf, rateOf);
+    row.remainingBase = toBaseWith(row.remaining, row.currency, asOf, rateTable);
     for (const bucket of AGING_BUCKETS) {
       agingBase[bucket] = roundBase(
-        agingBase[bucket] + toBaseWith(row.aging[bucket], row.currency, asOf, rateOf),
+        agingBase[bucket] + toBaseWith(row.aging[bucket], row.currency, asOf, rateTable),
       );
     }
   }
+  return agingBase;
+}
+
+export function receivables(input: ReceivablesInput): Receivables {
+  const rateTable = new RateTable(input.rates);
+  const payments = new CustomerPayments(input.bookings, input.vouchers, rateTable, countsInBalances);
+  const { rows, currencies } = owedRows(input, payments);
+  const agingBase = agingInBase(rows, input.asOf, rateTable);
   rows.sort((a, b) => descending(a.remainingBase, b.remainingBase) || compareText(a.name, b.name));
   return {
-    asOf,
+    asOf: input.asOf,
     rows,
     totalBase: sumBase(rows),
     agingBase,
-    missingRates: missingRates(
-      rows.map((r) => r.currency),
-      input.rates,
-    ),
+    missingRates: missingRates(currencies, input.rates),
   };
 }
 
@@ -172,7 +197,7 @@ export interface PayablesInput {
 }
 
 export function payables(input: PayablesInput): Payables {
-  const rateOf = rateLookup(input.rates);
+  const rateTable = new RateTable(input.rates);
   const rows = supplierBalances(
     input.bookings.map(asBalanceBooking),
     withoutTransfers(input.vouchers),
@@ -186,7 +211,7 @@ export function payables(input: PayablesInput): Payables {
       cost: row.cost,
       paid: row.paid,
       remaining: row.remaining,
-      remainingBase: toBaseWith(row.remaining, row.currency, input.asOf, rateOf),
+      remainingBase: toBaseWith(row.remaining, row.currency, input.asOf, rateTable),
     }));
   rows.sort((a, b) => descending(a.remainingBase, b.remainingBase) || compareText(a.name, b.name));
   return {

@@ -1,6 +1,6 @@
 import {
   amountInWith,
-  rateLookup,
+  RateTable,
   roundMoney,
   type CurrencyCode,
   type DatedRate,
@@ -81,12 +81,12 @@ function signedAmounts(
   vouchers: readonly ReportVoucher[],
   plus: "in" | "out",
   currency: CurrencyCode,
-  rateOf: RateLookup,
+  rateTable: RateLookup,
 ): { amount: number; base: number } {
   let amount = 0;
   let base = 0;
   for (const v of vouchers) {
-    amount += (v.direction === plus ? 1 : -1) * amountInWith(v, currency, rateOf);
+    amount += (v.direction === plus ? 1 : -1) * amountInWith(v, currency, rateTable);
     base += voucherBase(v, plus);
   }
   return { amount: roundMoney(amount, currency), base: roundBase(base) };
@@ -95,7 +95,7 @@ function signedAmounts(
 function profitRow(
   b: ReportBooking,
   input: ProfitInput,
-  rateOf: RateLookup,
+  rateTable: RateLookup,
   vouchersOf: (bookingId: string) => readonly ReportVoucher[],
 ): ProfitRow {
   const costCurrency = b.costCurrency ?? b.saleCurrency;
@@ -110,8 +110,8 @@ function profitRow(
   if (b.status !== "cancelled") {
     const day = creationDay(b);
     const cost = b.costAmount ?? 0;
-    const saleBase = toBaseWith(b.saleAmount, b.saleCurrency, day, rateOf);
-    const costBase = toBaseWith(cost, costCurrency, day, rateOf);
+    const saleBase = toBaseWith(b.saleAmount, b.saleCurrency, day, rateTable);
+    const costBase = toBaseWith(cost, costCurrency, day, rateTable);
     return {
       ...head,
       cancelled: false,
@@ -130,13 +130,13 @@ function profitRow(
     own.filter((v) => v.partyType === "traveler"),
     "in",
     b.saleCurrency,
-    rateOf,
+    rateTable,
   );
   const supplier = signedAmounts(
     own.filter((v) => v.partyType === "supplier"),
     "out",
     costCurrency,
-    rateOf,
+    rateTable,
   );
   return {
     ...head,
@@ -199,11 +199,11 @@ function vouchersByBooking(
 }
 
 export function profitReport(input: ProfitInput): ProfitReport {
-  const rateOf = rateLookup(input.rates);
+  const rateTable = new RateTable(input.rates);
   const vouchersOf = vouchersByBooking(withoutTransfers(input.vouchers));
   const inPeriod = input.bookings
     .filter((b) => b.travelDate >= input.from && b.travelDate <= input.to)
-    .map((b) => ({ b, row: profitRow(b, input, rateOf, vouchersOf) }))
+    .map((b) => ({ b, row: profitRow(b, input, rateTable, vouchersOf) }))
     .sort(
       (x, y) =>
         ascendingText(x.row.travelDate, y.row.travelDate) ||

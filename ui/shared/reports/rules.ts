@@ -1,6 +1,6 @@
 import {
   BASE_CURRENCY,
-  rateLookup,
+  RateTable,
   roundMoney,
   type BalanceBooking,
   type BalanceVoucher,
@@ -102,8 +102,13 @@ export function withoutTransfers<V extends { type: VoucherType }>(vouchers: read
   return vouchers.filter(countsInBalances);
 }
 
-export function toBaseWith(amount: number, currency: CurrencyCode, date: string, rateOf: RateLookup): number {
-  return roundBase(amount / (rateOf(currency, date) ?? 1));
+export function toBaseWith(
+  amount: number,
+  currency: CurrencyCode,
+  date: string,
+  rateTable: RateLookup,
+): number {
+  return roundBase(amount / (rateTable.rateOn(currency, date) ?? 1));
 }
 
 export function toBaseOn(
@@ -112,7 +117,7 @@ export function toBaseOn(
   date: string,
   rates: readonly DatedRate[],
 ): number {
-  return toBaseWith(amount, currency, date, rateLookup(rates));
+  return toBaseWith(amount, currency, date, new RateTable(rates));
 }
 
 export function missingRates(
