@@ -17,19 +17,19 @@ std::vector<finance::BalanceBooking> balance_bookings(const std::vector<ReportBo
   return out;
 }
 
-// Sorts positions rather than the rows, which are heavy to move.
+// Sorts (amount, position) pairs rather than the rows, which are heavy to move and scattered to compare.
 template <typename Row>
 void sort_by_remaining_base(std::vector<Row>& rows) {
-  std::vector<std::uint32_t> order(rows.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    if (rows[a].remaining_base != rows[b].remaining_base)
-      return rows[a].remaining_base > rows[b].remaining_base;
-    return compare_text(rows[a].name, rows[b].name) < 0;
+  std::vector<std::pair<double, std::uint32_t>> order;
+  order.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) order.emplace_back(rows[i].remaining_base, i);
+  std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first > b.first;
+    return compare_text(rows[a.second].name, rows[b.second].name) < 0;
   });
   std::vector<Row> sorted;
   sorted.reserve(rows.size());
-  for (const auto i : order) sorted.push_back(std::move(rows[i]));
+  for (const auto& [base, i] : order) sorted.push_back(std::move(rows[i]));
   rows = std::move(sorted);
 }
 
@@ -89,8 +89,9 @@ Receivables receivables_of(const std::vector<ReportBooking>& bookings, CustomerM
 
   Receivables out;
   out.as_of = as_of;
-  std::vector<std::uint32_t> codes;  // each row's currency, as the rate table numbers it
-  finance::IdIndex groups;           // who and currency, joined
+  out.rows.reserve(bookings.size());  // at most one row per booking; pages never written cost nothing
+  std::vector<std::uint32_t> codes;   // each row's currency, as the rate table numbers it
+  finance::IdIndex groups;            // who and currency, joined
   std::string key;
   for (std::size_t i = 0; i < bookings.size(); ++i) {
     const auto& b = bookings[i];
