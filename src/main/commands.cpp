@@ -79,7 +79,10 @@ std::string Commands::answer(std::string_view request) {
   if (!message.is_object() || !message.contains("command") || !message["command"].is_string()) {
     return error_answer("malformed bridge message: expected {command, args}");
   }
-  const json args = message.value("args", json::object());
+  // A pulled page's arguments run to thousands of values: they are read in place, not copied.
+  static const json kNoArgs = json::object();
+  const auto found = message.find("args");
+  const json& args = found != message.end() ? *found : kNoArgs;
   try {
     auto result = invoke(message["command"].get_ref<const std::string&>(), args);
     return result.ok() ? "{\"ok\":" + result.value() + '}' : error_answer(result.error());

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     if (asset.fallback) debug_log("Asset `" + path + "` not found; fallback to index.html");
     return {std::string(content_type_for(asset.path)), assets.read(asset.path).value_or("")};
   };
-  handlers.answer = [&](const std::string& request) { return commands.answer(request); };
+  handlers.answer = [&](std::string_view request) { return commands.answer(request); };
   handlers.setup = [&] {
     const LocalDbEnv env{app_data_dir, &secrets, secure_random_bytes,
                          [] { return std::chrono::system_clock::now(); }, &std::cerr};

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/result.hpp"
 
@@ -31,7 +32,7 @@ struct SchemeReply {
 struct WebShellHandlers {
   std::function<SchemeReply(const std::string& path)> serve;
   // One bridge request (JSON text from window.__TARVO__.invoke) to its JSON answer.
-  std::function<std::string(const std::string& request)> answer;
+  std::function<std::string(std::string_view request)> answer;
   // Runs once the window exists and before any bridge request is answered.
   std::function<void()> setup;
 };

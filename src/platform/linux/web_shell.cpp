@@ -66,8 +66,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   std::string answer;
   const char* page = webkit_web_view_get_uri(shell.view);
   gchar* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr;
-  const std::string request = text ? text : "";
-  g_free(text);
+  const std::string_view request = text ? text : "";
   const std::string prefix = shell.token + "\n";
   if (!page || !starts_with(page, shell.config.start_uri) || !starts_with(request, prefix)) {
     answer = reject("the host bridge answers only the application's own pages");
@@ -76,6 +75,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   } else {
     answer = shell.handlers.answer(request.substr(prefix.size()));
   }
+  g_free(text);
   JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), answer.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
