@@ -104,7 +104,7 @@ std::vector<CustomerBalanceRow> customer_balances(const std::vector<BalanceBooki
   }
   // Money received for bookings this list does not hold.
   for (auto position = static_cast<std::uint32_t>(bookings.size()); position < own.end(); ++position) {
-    const Voucher& first_voucher = *own.first(position);
+    const Voucher& first_voucher = *own.first_unlisted(position);
     rows.push_back({*first_voucher.booking_id, first_voucher.party_id, first_voucher.currency, std::nullopt,
                     received(position, first_voucher.currency), std::nullopt, own.party_name(position)});
   }

@@ -6,7 +6,7 @@ namespace tarvo::domain::finance {
 
 CustomerVouchers::CustomerVouchers(IdIndex& ids, std::size_t bookings,
                                    const std::vector<const Voucher*>& vouchers, RateTable& rates)
-    : rates_(rates) {
+    : rates_(rates), bookings_(bookings) {
   group(ids, bookings, vouchers.size(), rates, [&](auto&& add) {
     for (const auto* v : vouchers) add(*v);
   });
@@ -14,7 +14,7 @@ CustomerVouchers::CustomerVouchers(IdIndex& ids, std::size_t bookings,
 
 CustomerVouchers::CustomerVouchers(IdIndex& ids, std::size_t bookings, const std::vector<Voucher>& vouchers,
                                    RateTable& rates, const VoucherVisitor& also)
-    : rates_(rates) {
+    : rates_(rates), bookings_(bookings) {
   group(ids, bookings, vouchers.size(), rates, [&](auto&& add) {
     for (const auto& v : vouchers) {
       if (also) also(v);
@@ -33,18 +33,17 @@ void CustomerVouchers::group(IdIndex& ids, std::size_t bookings, std::size_t cou
   std::vector<Picked> picked;
   picked.reserve(count);  // room for all: pages never written cost nothing
   auto next = static_cast<std::uint32_t>(bookings);
-  first_.assign(bookings, nullptr);
   named_.assign(bookings, nullptr);
   each([&](const Voucher& v) {
     if (!v.booking_id || !is(v.party_type, "traveler")) return;
     const auto position = ids.intern(*v.booking_id, next);
     if (position == next) {
       ++next;
-      first_.push_back(nullptr);
       named_.push_back(nullptr);
+      unlisted_first_.push_back(&v);
     }
-    if (!first_[position]) first_[position] = &v;
-    if (!named_[position] && v.party_name && !v.party_name->empty()) named_[position] = &v;
+    // The name is looked at first: most vouchers have none, and the table is large to visit at random.
+    if (v.party_name && !v.party_name->empty() && !named_[position]) named_[position] = &v;
     picked.push_back(
         {position,
          {v.amount, v.rate_to_base, rates.currency(v.currency), rates.epoch(v.date), is(v.direction, "in")}});

@@ -32,8 +32,10 @@ class CustomerVouchers {
   // Σ ±amount_in (+ for direction in) over the vouchers of the id at `position`, in their order, in the
   // currency `code`. Not rounded.
   double received(std::uint32_t position, std::uint32_t code) const;
-  // The first voucher of the id at `position`, or null when no voucher names it.
-  const Voucher* first(std::uint32_t position) const { return first_[position]; }
+  // The first voucher of the id at `position`, one of those only vouchers name.
+  const Voucher* first_unlisted(std::uint32_t position) const {
+    return unlisted_first_[position - bookings_];
+  }
   // The party name of the first of them that has a non-empty one.
   std::optional<std::string> party_name(std::uint32_t position) const {
     return named_[position] ? named_[position]->party_name : std::nullopt;
@@ -58,8 +60,9 @@ class CustomerVouchers {
   const RateTable& rates_;
   std::vector<std::uint32_t> starts_;
   std::vector<Entry> entries_;
-  std::vector<const Voucher*> first_;  // by position
-  std::vector<const Voucher*> named_;  // by position
+  std::size_t bookings_;
+  std::vector<const Voucher*> named_;           // by position
+  std::vector<const Voucher*> unlisted_first_;  // by position, from `bookings_` on
 };
 
 }  // namespace tarvo::domain::finance
