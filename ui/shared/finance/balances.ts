@@ -120,27 +120,6 @@ function customerPayment(v: BalanceVoucher, currency: CurrencyCode, rateTable: R
 
 const everyVoucher = () => true;
 
-// A slot per booking id: the position of the first booking with the id. Each slot sums in the currency of that
-// booking; ids that only vouchers name are added after.
-interface Slots {
-  ofId: Map<string, number>;
-  ofBooking: Int32Array;
-  currencies: CurrencyCode[];
-}
-
-function bookingSlots(bookings: readonly { id: string; saleCurrency: CurrencyCode }[]): Slots {
-  const ofId = new Map<string, number>();
-  const ofBooking = new Int32Array(bookings.length);
-  const currencies: CurrencyCode[] = [];
-  for (let i = 0; i < bookings.length; i++) {
-    const slot = ofId.get(bookings[i].id);
-    if (slot === undefined) ofId.set(bookings[i].id, i);
-    ofBooking[i] = slot ?? i;
-    currencies.push(bookings[i].saleCurrency);
-  }
-  return { ofId, ofBooking, currencies };
-}
-
 // An array of twice the length holding `array` and `fill` after it.
 function doubled<A extends Int32Array | Float64Array>(array: A, fill: number): A {
   const larger = new (array.constructor as new (length: number) => A)(array.length * 2);
@@ -157,51 +136,23 @@ function paysBooking<V extends BalanceVoucher>(
   return v.bookingId != null && v.partyType === "traveler" && counts(v);
 }
 
-// The one pass over the vouchers: each counted customer voucher of a booking id added to its slot's sum, in
-// voucher order. Slot arrays start at one slot per booking and double when vouchers name other ids. Each loop
-// sits in a function of its own so that the engine optimises it early and whole.
-function gatherPayments<V extends BalanceVoucher>(
-  slots: Slots,
-  vouchers: readonly V[],
-  rateTable: RateLookup,
-  counts: (voucher: V) => boolean,
-) {
-  const { ofId, currencies } = slots;
-  let sums = new Float64Array(currencies.length + 16);
-  let named = new Int32Array(sums.length).fill(-1);
-  const firstOfUnlisted: number[] = [];
-  for (let i = 0; i < vouchers.length; i++) {
-    const v = vouchers[i];
-    if (!paysBooking(v, counts)) continue;
-    let slot = ofId.get(v.bookingId);
-    if (slot === undefined) {
-      slot = currencies.length;
-      ofId.set(v.bookingId, slot);
-      currencies.push(v.currency);
-      firstOfUnlisted.push(i);
-      if (slot === sums.length) {
-        sums = doubled(sums, 0);
-        named = doubled(named, -1);
-      }
-    }
-    sums[slot] += customerPayment(v, currencies[slot], rateTable);
-    if (hasText(v.partyName) && named[slot] < 0) named[slot] = i;
-  }
-  return { sums, named, firstOfUnlisted };
-}
-
-// What customers paid towards each booking id, gathered in one pass over the vouchers for many bookings (see
-// bookingSlots for the slots). Typed arrays rather than an array or object per booking, and as few of them
-// touched per voucher as possible: large offices have tens of thousands of bookings and several vouchers each.
+// What customers paid towards each booking id, gathered in one pass over the vouchers for many bookings.
+// A booking's slot is the position of the first booking with its id; ids that only vouchers name get the slots
+// after the bookings, in the order of their first voucher. Each slot sums its vouchers in voucher order, in the
+// currency of its first booking (of its first voucher when no booking holds the id).
+// Typed arrays rather than an array or object per booking, and as few of them touched per voucher as possible:
+// large offices have tens of thousands of bookings and several vouchers each. Each loop is a method that only
+// fills the fields, so that the engine optimises it early and keeps it optimised from one report to the next.
 export class CustomerPayments<V extends BalanceVoucher> {
   readonly bookingSlots: Int32Array;
-  private readonly slotOfId: Map<string, number>;
-  private readonly currencies: CurrencyCode[];
-  private readonly sums: Float64Array;
-  // Per slot, the first voucher that names the customer; -1 for none.
-  private readonly named: Int32Array;
+  private readonly slotOfId = new Map<string, number>();
+  private readonly currencies: CurrencyCode[] = [];
+  // Per slot; they start at one slot per booking and double when vouchers name other ids.
+  private sums: Float64Array;
+  // The first voucher that names the customer; -1 for none.
+  private named: Int32Array;
   // The first voucher of each slot after the bookings'.
-  private readonly firstOfUnlisted: number[];
+  private readonly firstOfUnlisted: number[] = [];
   // Each slot's vouchers in order, built only when a repeated id comes in another currency.
   private chains: { head: Int32Array; next: Int32Array } | null = null;
 
@@ -211,14 +162,44 @@ export class CustomerPayments<V extends BalanceVoucher> {
     private readonly rateTable: RateLookup,
     private readonly counts: (voucher: V) => boolean = everyVoucher,
   ) {
-    const slots = bookingSlots(bookings);
-    const gathered = gatherPayments(slots, vouchers, rateTable, counts);
-    this.bookingSlots = slots.ofBooking;
-    this.slotOfId = slots.ofId;
-    this.currencies = slots.currencies;
-    this.sums = gathered.sums;
-    this.named = gathered.named;
-    this.firstOfUnlisted = gathered.firstOfUnlisted;
+    this.bookingSlots = new Int32Array(bookings.length);
+    this.sums = new Float64Array(bookings.length + 16);
+    this.named = new Int32Array(this.sums.length).fill(-1);
+    this.addBookings(bookings);
+    this.addVouchers();
+  }
+
+  private addBookings(bookings: readonly { id: string; saleCurrency: CurrencyCode }[]): void {
+    for (let i = 0; i < bookings.length; i++) {
+      const slot = this.slotOfId.get(bookings[i].id);
+      if (slot === undefined) this.slotOfId.set(bookings[i].id, i);
+      this.bookingSlots[i] = slot ?? i;
+      this.currencies.push(bookings[i].saleCurrency);
+    }
+  }
+
+  private addVouchers(): void {
+    const { vouchers, counts } = this;
+    for (let i = 0; i < vouchers.length; i++) {
+      const v = vouchers[i];
+      if (!paysBooking(v, counts)) continue;
+      let slot = this.slotOfId.get(v.bookingId);
+      if (slot === undefined) slot = this.addUnlisted(v, i);
+      this.sums[slot] += customerPayment(v, this.currencies[slot], this.rateTable);
+      if (hasText(v.partyName) && this.named[slot] < 0) this.named[slot] = i;
+    }
+  }
+
+  private addUnlisted(v: V & { bookingId: string }, at: number): number {
+    const slot = this.currencies.length;
+    this.slotOfId.set(v.bookingId, slot);
+    this.currencies.push(v.currency);
+    this.firstOfUnlisted.push(at);
+    if (slot === this.sums.length) {
+      this.sums = doubled(this.sums, 0);
+      this.named = doubled(this.named, -1);
+    }
+    return slot;
   }
 
   get slotCount(): number {

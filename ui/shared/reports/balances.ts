@@ -60,10 +60,12 @@ export interface ReceivablesInput {
 
 const emptyAging = (): Aging => ({ d0_30: 0, d31_60: 0, d61_90: 0, d90_plus: 0 });
 
-function sumBase(rows: readonly { remainingBase: number }[]): number {
+// The rows' remaining in the base currency added up in their order (rounded by the caller, which keeps this
+// loop free of anything the engine has not yet seen when it optimises it).
+function remainingInBase(rows: readonly { remainingBase: number }[]): number {
   let total = 0;
   for (const row of rows) total += row.remainingBase;
-  return roundBase(total);
+  return total;
 }
 
 function newRow(
@@ -98,17 +100,20 @@ function addBooking(row: ReceivableRow, sale: number, paid: number, remaining: n
   row.aging[bucket] = roundMoney(row.aging[bucket] + remaining, currency);
 }
 
-// What the open bookings still owe, one row per customer and currency, in the order the customers first owe.
-// Rows are looked up by currency, then by customer: a handful of currencies, so no key text is built per
-// booking. Each loop of the report sits in a function of its own so that the engine optimises it early and whole.
-function owedRows(
+// Rows per currency, then per customer: a handful of currencies, so no key text is built per booking.
+type RowsByCurrency = Map<CurrencyCode, Map<string, ReceivableRow>>;
+
+// Adds what the open bookings still owe to `rows`, one row per customer and currency, in the order the customers
+// first owe. Each loop of the report sits in a function of its own that only fills what it is given, so that
+// the engine optimises it early and keeps it optimised from one report to the next.
+function addOwed(
   input: ReceivablesInput,
   payments: CustomerPayments<ReportVoucher>,
-): { rows: ReceivableRow[]; currencies: CurrencyCode[] } {
+  rows: ReceivableRow[],
+  byCurrency: RowsByCurrency,
+): void {
   const { bookings, travelers } = input;
   const asOfDay = dayNumber(input.asOf);
-  const rows: ReceivableRow[] = [];
-  const byCurrency = new Map<CurrencyCode, Map<string, ReceivableRow>>();
   for (let i = 0; i < bookings.length; i++) {
     const booking = bookings[i];
     const sale = booking.saleAmount ?? null;
@@ -139,7 +144,6 @@ function owedRows(
     // A repeated booking id counts from the first booking that holds it.
     addBooking(row, sale, paid, remaining, Math.max(0, asOfDay - dayNumber(bookings[slot].createdAt)));
   }
-  return { rows, currencies: [...byCurrency.keys()] };
 }
 
 // Sets each row's remaining in the base currency and gives the ageing of all rows in it.
@@ -159,15 +163,17 @@ function agingInBase(rows: readonly ReceivableRow[], asOf: string, rateTable: Ra
 export function receivables(input: ReceivablesInput): Receivables {
   const rateTable = new RateTable(input.rates);
   const payments = new CustomerPayments(input.bookings, input.vouchers, rateTable, countsInBalances);
-  const { rows, currencies } = owedRows(input, payments);
+  const rows: ReceivableRow[] = [];
+  const byCurrency: RowsByCurrency = new Map();
+  addOwed(input, payments, rows, byCurrency);
   const agingBase = agingInBase(rows, input.asOf, rateTable);
   rows.sort((a, b) => descending(a.remainingBase, b.remainingBase) || compareText(a.name, b.name));
   return {
     asOf: input.asOf,
     rows,
-    totalBase: sumBase(rows),
+    totalBase: roundBase(remainingInBase(rows)),
     agingBase,
-    missingRates: missingRates(currencies, input.rates),
+    missingRates: missingRates([...byCurrency.keys()], input.rates),
   };
 }
 
@@ -217,7 +223,7 @@ export function payables(input: PayablesInput): Payables {
   return {
     asOf: input.asOf,
     rows,
-    totalBase: sumBase(rows),
+    totalBase: roundBase(remainingInBase(rows)),
     missingRates: missingRates(
       rows.map((r) => r.currency),
       input.rates,
