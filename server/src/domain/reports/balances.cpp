@@ -47,10 +47,6 @@ std::vector<std::string> currencies_of(const std::vector<Row>& rows) {
   return out;
 }
 
-}  // namespace
-
-namespace {
-
 std::vector<std::uint32_t> intern_ids(finance::IdIndex& ids, const std::vector<ReportBooking>& bookings) {
   std::vector<std::uint32_t> first;
   first.reserve(bookings.size());
@@ -85,7 +81,7 @@ Receivables receivables_of(const std::vector<ReportBooking>& bookings, CustomerM
   auto& table = money.rates;
   const auto& first = money.first;
   const auto& own = money.own;
-  const long long as_of_day = day_number(as_of);
+  std::optional<long long> as_of_day;  // read when a row needs it, as the dates are read one by one
 
   Receivables out;
   out.as_of = as_of;
@@ -123,7 +119,8 @@ Receivables receivables_of(const std::vector<ReportBooking>& bookings, CustomerM
     auto& group = out.rows[at];
     // A repeated booking id ages from the first booking that carries it.
     const auto created_day = std::string_view(bookings[first[i]].created_at).substr(0, 10);
-    const long long days = std::max(0LL, as_of_day - day_number(created_day));
+    if (!as_of_day) as_of_day = day_number(as_of);
+    const long long days = std::max(0LL, *as_of_day - day_number(created_day));
     group.bookings += 1;
     group.sale = round_money(group.sale + b.sale_amount, currency);
     group.paid = round_money(group.paid + paid, currency);
