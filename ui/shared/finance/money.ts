@@ -62,6 +62,9 @@ interface RateHistory {
   // The dates as numbers when all are written YYYY-MM-DD (see dateKey), else null.
   keys: Int32Array | null;
   values: number[];
+  // The last date asked and its answer: a report converts many amounts at one date.
+  lastDate: string | null;
+  lastRate: number;
 }
 
 // A date written YYYY-MM-DD as the number YYYYMMDD, which orders as the text does; -1 for any other text.
@@ -88,7 +91,7 @@ function rateHistory(rows: readonly DatedRate[]): RateHistory {
     values.push(row.rateToBase);
   }
   const keys = Int32Array.from(dates, dateKey);
-  return { dates, keys: keys.every((key) => key >= 0) ? keys : null, values };
+  return { dates, keys: keys.every((key) => key >= 0) ? keys : null, values, lastDate: null, lastRate: 0 };
 }
 
 // How many of the ascending `sorted` are <= `value`.
@@ -104,10 +107,14 @@ function countUpTo<T extends number | string>(sorted: ArrayLike<T>, value: T): n
 }
 
 // The rate of the last date on or before `date`, else of the first date.
-function rateAt({ dates, keys, values }: RateHistory, date: string): number {
+function rateAt(history: RateHistory, date: string): number {
+  if (date === history.lastDate) return history.lastRate;
+  const { dates, keys, values } = history;
   const key = keys ? dateKey(date) : -1;
   const count = keys && key >= 0 ? countUpTo(keys, key) : countUpTo(dates, date);
-  return values[count > 0 ? count - 1 : 0];
+  history.lastDate = date;
+  history.lastRate = values[count > 0 ? count - 1 : 0];
+  return history.lastRate;
 }
 
 // rateOn for many lookups over one rate list: each currency's rows sorted by date, the first row of each date

@@ -140,23 +140,30 @@ function byDaysLeft(a: AttentionItem, b: AttentionItem): number {
 const newer = (a: ReportVoucher, b: ReportVoucher) =>
   ascendingText(b.date, a.date) || ascendingText(b.createdAt, a.createdAt);
 
-// The first `count` items of a stable sort by `compare`, without sorting them all.
+// Adds `item` to `kept`, the first `count` items so far of a stable sort by `compare` (so that a list of many
+// items gives its first few without sorting them all).
+function keepFirst<T>(kept: T[], item: T, compare: (a: T, b: T) => number, count: number): void {
+  if (kept.length === count && compare(item, kept[count - 1]) >= 0) return;
+  let at = kept.length;
+  while (at > 0 && compare(item, kept[at - 1]) < 0) at--;
+  kept.splice(at, 0, item);
+  if (kept.length > count) kept.pop();
+}
+
 function firstSorted<T>(items: readonly T[], compare: (a: T, b: T) => number, count: number): T[] {
   const kept: T[] = [];
-  for (const item of items) {
-    if (kept.length === count && compare(item, kept[count - 1]) >= 0) continue;
-    let at = kept.length;
-    while (at > 0 && compare(item, kept[at - 1]) < 0) at--;
-    kept.splice(at, 0, item);
-    if (kept.length > count) kept.pop();
-  }
+  for (const item of items) keepFirst(kept, item, compare, count);
   return kept;
 }
 
-// Signed sum of each cashbox's vouchers, in voucher order. A holder per cashbox rather than a number in the
-// map: the sum changes in place instead of being stored again for every voucher.
-function cashboxSums(vouchers: readonly ReportVoucher[]): Map<string, { sum: number }> {
-  const sums = new Map<string, { sum: number }>();
+// Adds each voucher to its cashbox's signed sum, in voucher order, and keeps the newest vouchers: one pass, as
+// both read the same vouchers. A holder per cashbox rather than a number in the map: the sum changes in place
+// instead of being stored again for every voucher.
+function addVouchers(
+  vouchers: readonly ReportVoucher[],
+  sums: Map<string, { sum: number }>,
+  newest: ReportVoucher[],
+): void {
   for (const v of vouchers) {
     let box = sums.get(v.cashboxId);
     if (!box) {
@@ -164,8 +171,8 @@ function cashboxSums(vouchers: readonly ReportVoucher[]): Map<string, { sum: num
       sums.set(v.cashboxId, box);
     }
     box.sum += signed(v);
+    keepFirst(newest, v, newer, RECENT_VOUCHERS);
   }
-  return sums;
 }
 
 function countOpen(bookings: readonly ReportBooking[]): number {
@@ -182,8 +189,9 @@ export function dashboard(input: DashboardInput): Dashboard {
   let finance: Dashboard["finance"] = null;
   if (input.finance) {
     const { cashboxes, vouchers, rates } = input.finance;
-    const sums = cashboxSums(vouchers);
-    const recent = firstSorted(vouchers, newer, RECENT_VOUCHERS);
+    const sums = new Map<string, { sum: number }>();
+    const recent: ReportVoucher[] = [];
+    addVouchers(vouchers, sums, recent);
     const owed = input.finance.receivables
       ? receivables({ bookings: input.bookings, vouchers, rates, asOf: input.today })
       : null;
