@@ -4,7 +4,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "domain/finance/customer_vouchers.hpp"
+#include "domain/finance/customer_payments.hpp"
 
 namespace tarvo::domain::finance {
 
@@ -80,33 +80,27 @@ std::vector<CustomerBalanceRow> customer_balances(const std::vector<BalanceBooki
                                                   const Vouchers& vouchers,
                                                   const std::vector<DatedRate>& rates) {
   RateTable table(rates);
-  IdIndex ids(bookings.size());
-  std::vector<std::uint32_t> first;  // position of each booking's id: its first booking
-  first.reserve(bookings.size());
-  for (std::size_t i = 0; i < bookings.size(); ++i)
-    first.push_back(ids.intern(bookings[i].id, static_cast<std::uint32_t>(i)));
-  const CustomerVouchers own(ids, bookings.size(), vouchers, table);
-  const auto received = [&](std::uint32_t position, std::string_view currency) {
-    return round_money(own.received(position, table.currency(currency)), currency);
-  };
+  std::vector<BookingKey> keys;
+  keys.reserve(bookings.size());
+  for (const auto& b : bookings) keys.push_back({b.id, b.sale_currency});
+  const CustomerPayments payments(keys, vouchers, table);
 
   std::vector<CustomerBalanceRow> rows;
   rows.reserve(bookings.size());
   for (std::size_t i = 0; i < bookings.size(); ++i) {
     const auto& b = bookings[i];
     if (!is_open_booking(b.status)) continue;
-    const double paid = received(first[i], b.sale_currency);
-    CustomerBalanceRow row{b.id, std::nullopt, b.sale_currency,         b.sale_amount,
-                           paid, std::nullopt, own.party_name(first[i])};
+    const double paid = round_money(payments.received(i), b.sale_currency);
+    CustomerBalanceRow row{b.id, std::nullopt, b.sale_currency,       b.sale_amount,
+                           paid, std::nullopt, payments.party_name(i)};
     if (!b.traveler_ids.empty()) row.traveler_id = b.traveler_ids.front();
     if (b.sale_amount) row.remaining = round_money(*b.sale_amount - paid, b.sale_currency);
     rows.push_back(std::move(row));
   }
   // Money received for bookings this list does not hold.
-  for (auto position = static_cast<std::uint32_t>(bookings.size()); position < own.end(); ++position) {
-    const Voucher& first_voucher = *own.first_unlisted(position);
-    rows.push_back({*first_voucher.booking_id, first_voucher.party_id, first_voucher.currency, std::nullopt,
-                    received(position, first_voucher.currency), std::nullopt, own.party_name(position)});
+  for (const auto& id : payments.unlisted()) {
+    rows.push_back({*id.first->booking_id, id.first->party_id, id.first->currency, std::nullopt,
+                    round_money(id.received, id.first->currency), std::nullopt, id.party_name});
   }
   return rows;
 }

@@ -47,22 +47,18 @@ std::vector<std::string> currencies_of(const std::vector<Row>& rows) {
   return out;
 }
 
-std::vector<std::uint32_t> intern_ids(finance::IdIndex& ids, const std::vector<ReportBooking>& bookings) {
-  std::vector<std::uint32_t> first;
-  first.reserve(bookings.size());
-  for (std::size_t i = 0; i < bookings.size(); ++i)
-    first.push_back(ids.intern(bookings[i].id, static_cast<std::uint32_t>(i)));
-  return first;
+std::vector<finance::BookingKey> booking_keys(const std::vector<ReportBooking>& bookings) {
+  std::vector<finance::BookingKey> keys;
+  keys.reserve(bookings.size());
+  for (const auto& b : bookings) keys.push_back({b.id, b.sale_currency});
+  return keys;
 }
 
 }  // namespace
 
 CustomerMoney::CustomerMoney(const std::vector<ReportBooking>& bookings, const std::vector<Voucher>& vouchers,
                              const std::vector<DatedRate>& rate_rows, const finance::VoucherVisitor& also)
-    : rates(rate_rows),
-      ids(bookings.size()),
-      first(intern_ids(ids, bookings)),
-      own(ids, bookings.size(), vouchers, rates, also) {}
+    : rates(rate_rows), payments(booking_keys(bookings), vouchers, rates, also) {}
 
 Receivables receivables(const std::vector<ReportBooking>& bookings, const std::vector<Voucher>& vouchers,
                         const std::vector<DatedRate>& rates, const std::string& as_of,
@@ -79,8 +75,7 @@ Receivables receivables_of(const std::vector<ReportBooking>& bookings, CustomerM
   // once: the rows kept here are those with a sale (every booking has one), a booking in the list and a
   // remaining amount above 0.
   auto& table = money.rates;
-  const auto& first = money.first;
-  const auto& own = money.own;
+  const auto& payments = money.payments;
   std::optional<long long> as_of_day;  // read when a row needs it, as the dates are read one by one
 
   Receivables out;
@@ -93,13 +88,12 @@ Receivables receivables_of(const std::vector<ReportBooking>& bookings, CustomerM
     const auto& b = bookings[i];
     if (!finance::is_open_booking(b.status)) continue;
     const auto& currency = b.sale_currency;
-    const auto code = table.currency(currency);
-    const double paid = round_money(own.received(first[i], code), currency);
+    const double paid = round_money(payments.received(i), currency);
     const double remaining = round_money(b.sale_amount - paid, currency);
     if (!(remaining > 0)) continue;
 
     const std::string* traveler_id = b.traveler_ids.empty() ? nullptr : &b.traveler_ids.front();
-    const auto party_name = [&] { return own.party_name(first[i]); };
+    const auto party_name = [&] { return payments.party_name(i); };
     key.assign(traveler_id ? *traveler_id : party_name().value_or("-")).append(1, '\x1f').append(currency);
     const auto at = groups.intern(key, static_cast<std::uint32_t>(out.rows.size()));
     if (at == out.rows.size()) {
@@ -114,11 +108,11 @@ Receivables receivables_of(const std::vector<ReportBooking>& bookings, CustomerM
         row.name = party_name().value_or("عميل");
       }
       out.rows.push_back(std::move(row));
-      codes.push_back(code);
+      codes.push_back(table.currency(currency));
     }
     auto& group = out.rows[at];
     // A repeated booking id ages from the first booking that carries it.
-    const auto created_day = std::string_view(bookings[first[i]].created_at).substr(0, 10);
+    const auto created_day = std::string_view(bookings[payments.first_booking(i)].created_at).substr(0, 10);
     if (!as_of_day) as_of_day = day_number(as_of);
     const long long days = std::max(0LL, *as_of_day - day_number(created_day));
     group.bookings += 1;

@@ -7,8 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "domain/finance/customer_vouchers.hpp"
-#include "domain/finance/id_index.hpp"
+#include "domain/finance/customer_payments.hpp"
 #include "domain/finance/rate_table.hpp"
 #include "domain/reports/reports.hpp"
 
@@ -19,9 +18,7 @@ struct CustomerMoney {
                 const std::vector<DatedRate>& rates, const finance::VoucherVisitor& also = {});
 
   finance::RateTable rates;
-  finance::IdIndex ids;
-  std::vector<std::uint32_t> first;  // position of each booking's id: its first booking
-  finance::CustomerVouchers own;     // transfers left out
+  finance::CustomerPayments payments;  // transfers left out
 };
 
 // receivables() over money gathered for these bookings.

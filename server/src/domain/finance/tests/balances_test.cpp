@@ -1,5 +1,6 @@
-// Customer balances group vouchers by booking id once per call; these cases are the ones the shared vectors
-// do not hold: one id carried by two bookings in different currencies, long ids, and ids only vouchers name.
+// Customer balances sum the vouchers of each booking id in one pass; these cases are the ones the shared
+// vectors do not hold: one id carried by two bookings in different currencies, long ids, and ids only
+// vouchers name.
 #include <gtest/gtest.h>
 
 #include <string>

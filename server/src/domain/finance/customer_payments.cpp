@@ -1,0 +1,95 @@
+#include "domain/finance/customer_payments.hpp"
+
+#include "domain/finance/literal.hpp"
+#include "domain/finance/money.hpp"
+
+namespace tarvo::domain::finance {
+
+CustomerPayments::CustomerPayments(const std::vector<BookingKey>& bookings,
+                                   const std::vector<const Voucher*>& vouchers, RateTable& rates)
+    : ids_(bookings.size()) {
+  prepare(bookings, rates);
+  for (const auto* v : vouchers) add(*v, rates);
+}
+
+CustomerPayments::CustomerPayments(const std::vector<BookingKey>& bookings,
+                                   const std::vector<Voucher>& vouchers, RateTable& rates,
+                                   const VoucherVisitor& also)
+    : ids_(bookings.size()) {
+  prepare(bookings, rates);
+  for (const auto& v : vouchers) {
+    if (also) also(v);
+    if (!is(v.type, "transfer")) add(v, rates);
+  }
+}
+
+void CustomerPayments::prepare(const std::vector<BookingKey>& bookings, RateTable& rates) {
+  first_.reserve(bookings.size());
+  codes_.reserve(bookings.size());
+  sums_.resize(bookings.size());
+  named_.assign(bookings.size(), nullptr);
+  for (std::size_t i = 0; i < bookings.size(); ++i) {
+    const auto position = ids_.intern(bookings[i].id, static_cast<std::uint32_t>(i));
+    const auto code = rates.currency(bookings[i].currency);
+    first_.push_back(position);
+    codes_.push_back(code);
+    auto& sum = sums_[position];
+    if (position == i) {
+      sum.code = code;
+      continue;
+    }
+    // A later booking of the id in another currency: its sum is kept beside, once per currency.
+    auto* link = &sum.other;
+    bool known = code == sum.code;
+    for (; !known && *link != kNone; link = &others_[*link].next) known = others_[*link].code == code;
+    if (known) continue;
+    *link = static_cast<std::uint32_t>(others_.size());
+    others_.push_back({0, code, kNone});
+  }
+}
+
+void CustomerPayments::add(const Voucher& v, RateTable& rates) {
+  if (!v.booking_id || !is(v.party_type, "traveler")) return;
+  const auto next = static_cast<std::uint32_t>(sums_.size());
+  const auto position = ids_.intern(*v.booking_id, next);
+  const auto code = rates.currency(v.currency);
+  if (position == next) {  // an id no booking carries: summed in the currency of its first voucher
+    sums_.push_back({0, code, kNone});
+    named_.push_back(nullptr);
+    unlisted_first_.push_back(&v);
+  }
+  // The name is looked at first: most vouchers have none, and the table is large to visit at random.
+  if (v.party_name && !v.party_name->empty() && !named_[position]) named_[position] = &v;
+
+  // amount_in: the voucher's own rate converts its side, the dated rate of the target currency the other.
+  const double sign = is(v.direction, "in") ? 1.0 : -1.0;
+  std::optional<std::uint32_t> epoch;  // read only for a conversion
+  const auto amount_in = [&](std::uint32_t target) {
+    if (code == target) return v.amount;
+    if (!epoch) epoch = rates.epoch(v.date);
+    return convert(v.amount, v.rate_to_base, rates.rate(target, *epoch).value_or(1.0));
+  };
+  auto& sum = sums_[position];
+  sum.amount += sign * amount_in(sum.code);
+  for (auto at = sum.other; at != kNone; at = others_[at].next)
+    others_[at].amount += sign * amount_in(others_[at].code);
+}
+
+double CustomerPayments::received(std::size_t booking) const {
+  const auto& sum = sums_[first_[booking]];
+  if (codes_[booking] == sum.code) return sum.amount;
+  auto at = sum.other;
+  while (others_[at].code != codes_[booking]) at = others_[at].next;
+  return others_[at].amount;
+}
+
+std::vector<CustomerPayments::Unlisted> CustomerPayments::unlisted() const {
+  std::vector<Unlisted> out;
+  for (std::size_t i = 0; i < unlisted_first_.size(); ++i) {
+    const auto position = static_cast<std::uint32_t>(first_.size() + i);
+    out.push_back({unlisted_first_[i], sums_[position].amount, name_at(position)});
+  }
+  return out;
+}
+
+}  // namespace tarvo::domain::finance

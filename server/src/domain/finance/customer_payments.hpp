@@ -1,0 +1,82 @@
+#pragma once
+// What customers paid per booking, summed in one pass over the vouchers. The customer vouchers (party
+// "traveler", with a booking id) of a booking id are summed in voucher order into a slot of that id, in the
+// currency of its first booking, so that no voucher is read twice and nothing is searched per booking: the
+// shape that keeps the balance and report rules fast on long lists.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domain/finance/id_index.hpp"
+#include "domain/finance/rate_table.hpp"
+#include "domain/finance/vouchers.hpp"
+
+namespace tarvo::domain::finance {
+
+// What the sums need of a booking.
+struct BookingKey {
+  std::string_view id;
+  std::string_view currency;
+};
+
+// Sees each voucher of the pass.
+using VoucherVisitor = std::function<void(const Voucher&)>;
+
+class CustomerPayments {
+ public:
+  CustomerPayments(const std::vector<BookingKey>& bookings, const std::vector<const Voucher*>& vouchers,
+                   RateTable& rates);
+  // Over every voucher but transfers, which the report rules leave out; `also` sees every voucher, transfers
+  // included, in the same pass.
+  CustomerPayments(const std::vector<BookingKey>& bookings, const std::vector<Voucher>& vouchers,
+                   RateTable& rates, const VoucherVisitor& also = {});
+
+  // Σ ±amount_in (+ for direction in) over the vouchers of booking i's id, in their order, in booking i's
+  // currency. Not rounded.
+  double received(std::size_t booking) const;
+  // The first booking that carries booking i's id.
+  std::size_t first_booking(std::size_t booking) const { return first_[booking]; }
+  // The party name of the first voucher of booking i's id that has a non-empty one.
+  std::optional<std::string> party_name(std::size_t booking) const { return name_at(first_[booking]); }
+
+  // The ids that only vouchers name, in order of their first voucher.
+  struct Unlisted {
+    const Voucher* first;
+    double received;  // in the currency of that first voucher, not rounded
+    std::optional<std::string> party_name;
+  };
+  std::vector<Unlisted> unlisted() const;
+
+ private:
+  // The sum of one id; ids whose bookings differ in currency also keep sums in the others.
+  struct Sum {
+    double amount = 0;
+    std::uint32_t code = 0;
+    std::uint32_t other = kNone;  // into others_
+  };
+  struct OtherSum {
+    double amount = 0;
+    std::uint32_t code = 0;
+    std::uint32_t next = kNone;
+  };
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  void prepare(const std::vector<BookingKey>& bookings, RateTable& rates);
+  void add(const Voucher& v, RateTable& rates);
+  std::optional<std::string> name_at(std::uint32_t position) const {
+    return named_[position] ? named_[position]->party_name : std::nullopt;
+  }
+
+  IdIndex ids_;
+  std::vector<std::uint32_t> first_;  // by booking: the position of its id, its first booking
+  std::vector<std::uint32_t> codes_;  // by booking: its currency, as the rate table numbers it
+  std::vector<Sum> sums_;             // by position; ids only vouchers name from bookings' count on
+  std::vector<OtherSum> others_;
+  std::vector<const Voucher*> named_;           // by position
+  std::vector<const Voucher*> unlisted_first_;  // by position, from the bookings' count on
+};
+
+}  // namespace tarvo::domain::finance
