@@ -69,7 +69,7 @@ interface RateHistory {
 
 // A date written YYYY-MM-DD as the number YYYYMMDD, which orders as the text does; -1 for any other text.
 // Comparing these numbers spares a text comparison per step of every rate lookup.
-export function dateKey(date: string): number {
+function dateKey(date: string): number {
   if (date.length !== 10 || date.charCodeAt(4) !== 45 || date.charCodeAt(7) !== 45) return -1;
   let key = 0;
   for (let i = 0; i < 10; i++) {

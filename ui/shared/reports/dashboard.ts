@@ -159,7 +159,7 @@ function firstSorted<T>(items: readonly T[], compare: (a: T, b: T) => number, co
 // Adds each voucher to its cashbox's signed sum, in voucher order, and keeps the newest vouchers: one pass, as
 // both read the same vouchers. A holder per cashbox rather than a number in the map: the sum changes in place
 // instead of being stored again for every voucher.
-function addVouchers(
+function tallyVouchers(
   vouchers: readonly ReportVoucher[],
   sums: Map<string, { sum: number }>,
   newest: ReportVoucher[],
@@ -191,7 +191,7 @@ export function dashboard(input: DashboardInput): Dashboard {
     const { cashboxes, vouchers, rates } = input.finance;
     const sums = new Map<string, { sum: number }>();
     const recent: ReportVoucher[] = [];
-    addVouchers(vouchers, sums, recent);
+    tallyVouchers(vouchers, sums, recent);
     const owed = input.finance.receivables
       ? receivables({ bookings: input.bookings, vouchers, rates, asOf: input.today })
       : null;
