@@ -80,10 +80,7 @@ std::vector<CustomerBalanceRow> customer_balances(const std::vector<BalanceBooki
                                                   const Vouchers& vouchers,
                                                   const std::vector<DatedRate>& rates) {
   RateTable table(rates);
-  std::vector<BookingKey> keys;
-  keys.reserve(bookings.size());
-  for (const auto& b : bookings) keys.push_back({b.id, b.sale_currency});
-  const CustomerPayments payments(keys, vouchers, table);
+  const CustomerPayments payments(bookings, vouchers, table);
 
   std::vector<CustomerBalanceRow> rows;
   rows.reserve(bookings.size());

@@ -5,48 +5,26 @@
 
 namespace tarvo::domain::finance {
 
-CustomerPayments::CustomerPayments(const std::vector<BookingKey>& bookings,
-                                   const std::vector<const Voucher*>& vouchers, RateTable& rates)
-    : ids_(bookings.size()) {
-  prepare(bookings, rates);
-  for (const auto* v : vouchers) add(*v, rates);
+void CustomerPayments::add_booking(std::string_view id, std::string_view currency, RateTable& rates) {
+  const auto booking = static_cast<std::uint32_t>(first_.size());
+  const auto position = ids_.intern(id, booking);
+  const auto code = rates.currency(currency);
+  first_.push_back(position);
+  codes_.push_back(code);
+  sums_.push_back({0, code, kNone});
+  named_.push_back(nullptr);
+  if (position == booking) return;
+  // A later booking of the id in another currency: its sum is kept beside, once per currency.
+  auto& sum = sums_[position];
+  auto* link = &sum.other;
+  bool known = code == sum.code;
+  for (; !known && *link != kNone; link = &others_[*link].next) known = others_[*link].code == code;
+  if (known) return;
+  *link = static_cast<std::uint32_t>(others_.size());
+  others_.push_back({0, code, kNone});
 }
 
-CustomerPayments::CustomerPayments(const std::vector<BookingKey>& bookings,
-                                   const std::vector<Voucher>& vouchers, RateTable& rates,
-                                   const VoucherVisitor& also)
-    : ids_(bookings.size()) {
-  prepare(bookings, rates);
-  for (const auto& v : vouchers) {
-    if (also) also(v);
-    if (!is(v.type, "transfer")) add(v, rates);
-  }
-}
-
-void CustomerPayments::prepare(const std::vector<BookingKey>& bookings, RateTable& rates) {
-  first_.reserve(bookings.size());
-  codes_.reserve(bookings.size());
-  sums_.resize(bookings.size());
-  named_.assign(bookings.size(), nullptr);
-  for (std::size_t i = 0; i < bookings.size(); ++i) {
-    const auto position = ids_.intern(bookings[i].id, static_cast<std::uint32_t>(i));
-    const auto code = rates.currency(bookings[i].currency);
-    first_.push_back(position);
-    codes_.push_back(code);
-    auto& sum = sums_[position];
-    if (position == i) {
-      sum.code = code;
-      continue;
-    }
-    // A later booking of the id in another currency: its sum is kept beside, once per currency.
-    auto* link = &sum.other;
-    bool known = code == sum.code;
-    for (; !known && *link != kNone; link = &others_[*link].next) known = others_[*link].code == code;
-    if (known) continue;
-    *link = static_cast<std::uint32_t>(others_.size());
-    others_.push_back({0, code, kNone});
-  }
-}
+bool CustomerPayments::is_transfer(const Voucher& v) { return is(v.type, "transfer"); }
 
 void CustomerPayments::add(const Voucher& v, RateTable& rates) {
   if (!v.booking_id || !is(v.party_type, "traveler")) return;

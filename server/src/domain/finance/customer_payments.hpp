@@ -16,23 +16,32 @@
 
 namespace tarvo::domain::finance {
 
-// What the sums need of a booking.
-struct BookingKey {
-  std::string_view id;
-  std::string_view currency;
-};
-
 // Sees each voucher of the pass.
 using VoucherVisitor = std::function<void(const Voucher&)>;
 
 class CustomerPayments {
  public:
-  CustomerPayments(const std::vector<BookingKey>& bookings, const std::vector<const Voucher*>& vouchers,
-                   RateTable& rates);
+  // Bookings of any record with an `id` and a `sale_currency`, read in place: a copy of what the sums need
+  // would cost one more pass over a long list.
+  template <typename Booking>
+  CustomerPayments(const std::vector<Booking>& bookings, const std::vector<const Voucher*>& vouchers,
+                   RateTable& rates)
+      : ids_(bookings.size()) {
+    add_bookings(bookings, rates);
+    for (const auto* v : vouchers) add(*v, rates);
+  }
   // Over every voucher but transfers, which the report rules leave out; `also` sees every voucher, transfers
   // included, in the same pass.
-  CustomerPayments(const std::vector<BookingKey>& bookings, const std::vector<Voucher>& vouchers,
-                   RateTable& rates, const VoucherVisitor& also = {});
+  template <typename Booking>
+  CustomerPayments(const std::vector<Booking>& bookings, const std::vector<Voucher>& vouchers,
+                   RateTable& rates, const VoucherVisitor& also = {})
+      : ids_(bookings.size()) {
+    add_bookings(bookings, rates);
+    for (const auto& v : vouchers) {
+      if (also) also(v);
+      if (!is_transfer(v)) add(v, rates);
+    }
+  }
 
   // Σ ±amount_in (+ for direction in) over the vouchers of booking i's id, in their order, in booking i's
   // currency. Not rounded.
@@ -64,7 +73,16 @@ class CustomerPayments {
   };
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
-  void prepare(const std::vector<BookingKey>& bookings, RateTable& rates);
+  template <typename Booking>
+  void add_bookings(const std::vector<Booking>& bookings, RateTable& rates) {
+    first_.reserve(bookings.size());
+    codes_.reserve(bookings.size());
+    sums_.reserve(bookings.size());
+    named_.reserve(bookings.size());
+    for (const auto& b : bookings) add_booking(b.id, b.sale_currency, rates);
+  }
+  void add_booking(std::string_view id, std::string_view currency, RateTable& rates);
+  static bool is_transfer(const Voucher& v);
   void add(const Voucher& v, RateTable& rates);
   std::optional<std::string> name_at(std::uint32_t position) const {
     return named_[position] ? named_[position]->party_name : std::nullopt;

@@ -47,18 +47,11 @@ std::vector<std::string> currencies_of(const std::vector<Row>& rows) {
   return out;
 }
 
-std::vector<finance::BookingKey> booking_keys(const std::vector<ReportBooking>& bookings) {
-  std::vector<finance::BookingKey> keys;
-  keys.reserve(bookings.size());
-  for (const auto& b : bookings) keys.push_back({b.id, b.sale_currency});
-  return keys;
-}
-
 }  // namespace
 
 CustomerMoney::CustomerMoney(const std::vector<ReportBooking>& bookings, const std::vector<Voucher>& vouchers,
                              const std::vector<DatedRate>& rate_rows, const finance::VoucherVisitor& also)
-    : rates(rate_rows), payments(booking_keys(bookings), vouchers, rates, also) {}
+    : rates(rate_rows), payments(bookings, vouchers, rates, also) {}
 
 Receivables receivables(const std::vector<ReportBooking>& bookings, const std::vector<Voucher>& vouchers,
                         const std::vector<DatedRate>& rates, const std::string& as_of,

@@ -26,10 +26,12 @@ struct Candidate {
   const std::string* title;
 };
 
+// The booking list is long: its open bookings are counted in the same pass.
 std::vector<Candidate> attention_candidates(const std::string& today,
                                             const std::vector<ReportBooking>& bookings,
                                             const std::vector<ReportTraveler>& travelers,
-                                            const std::vector<ReportDocument>* documents) {
+                                            const std::vector<ReportDocument>* documents,
+                                            long long& open_bookings) {
   finance::IdIndex traveler_ids(travelers.size());
   for (std::size_t i = 0; i < travelers.size(); ++i)
     traveler_ids.intern(travelers[i].id, static_cast<std::uint32_t>(i));
@@ -44,6 +46,7 @@ std::vector<Candidate> attention_candidates(const std::string& today,
   std::vector<Candidate> items;
   for (std::size_t i = 0; i < bookings.size(); ++i) {
     const auto& b = bookings[i];
+    if (is_open_status(b.status)) ++open_bookings;
     if (!finance::is(b.status, "docs_pending")) continue;
     const auto* first = b.traveler_ids.empty() ? nullptr : find(b.traveler_ids.front());
     items.push_back({"missing_docs", static_cast<std::uint32_t>(i), days_left(b.travel_date),
@@ -127,7 +130,7 @@ Dashboard dashboard(const std::string& today, const std::vector<ReportBooking>& 
                     const std::vector<ReportDocument>* documents, const DashboardFinanceInput* finance) {
   Dashboard out;
   out.today = today;
-  const auto candidates = attention_candidates(today, bookings, travelers, documents);
+  const auto candidates = attention_candidates(today, bookings, travelers, documents, out.open_bookings);
   for (const auto& item : candidates) {
     const std::string_view kind = item.kind;
     if (kind == "missing_docs") ++out.missing_docs;
@@ -137,8 +140,6 @@ Dashboard dashboard(const std::string& today, const std::vector<ReportBooking>& 
   FirstSorted<Candidate, decltype(&attention_before)> first(attention_before, kAttentionLimit);
   for (const auto& c : candidates) first.offer(c);
   for (const auto* c : first.items()) out.items.push_back(attention_item(*c, bookings, travelers, documents));
-  out.open_bookings = std::count_if(bookings.begin(), bookings.end(),
-                                    [](const ReportBooking& b) { return is_open_status(b.status); });
   out.docs_pending = out.missing_docs;
 
   if (finance) {
