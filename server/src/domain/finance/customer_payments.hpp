@@ -1,8 +1,8 @@
 #pragma once
 // What customers paid per booking, summed in one pass over the vouchers. The customer vouchers (party
 // "traveler", with a booking id) of a booking id are summed in voucher order into a slot of that id, in the
-// currency of its first booking, so that no voucher is read twice and nothing is searched per booking: the
-// shape that keeps the balance and report rules fast on long lists.
+// currency of each booking that carries it, so that no voucher is read twice and nothing is searched per
+// booking: the shape that keeps the balance and report rules fast on long lists.
 #include <cstdint>
 #include <functional>
 #include <optional>

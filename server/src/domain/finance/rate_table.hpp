@@ -15,7 +15,7 @@ namespace tarvo::domain::finance {
 
 class RateTable {
  public:
-  // The rate rows and every code and date given later must outlive the table.
+  // The rate rows must outlive the table.
   explicit RateTable(const std::vector<DatedRate>& rates);
 
   // A number for the code, the same for equal codes.

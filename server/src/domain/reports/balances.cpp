@@ -64,12 +64,12 @@ Receivables receivables_of(const std::vector<ReportBooking>& bookings, CustomerM
                            const std::vector<DatedRate>& rates, const std::string& as_of,
                            const std::unordered_map<std::string, ReportTraveler>& travelers) {
   using finance::round_money;
-  // The customer balances of the open bookings, read straight from the bookings and their vouchers grouped
-  // once: the rows kept here are those with a sale (every booking has one), a booking in the list and a
-  // remaining amount above 0.
+  // The customer balances of the open bookings, read straight from the bookings and the payments summed in
+  // one pass: the balance rows kept here are those with a sale (every booking has one), a booking in the list
+  // and a remaining amount above 0.
   auto& table = money.rates;
   const auto& payments = money.payments;
-  std::optional<long long> as_of_day;  // read when a row needs it, as the dates are read one by one
+  std::optional<long long> as_of_day;  // parsed when a row first needs it, so a bad date fails only then
 
   Receivables out;
   out.as_of = as_of;
