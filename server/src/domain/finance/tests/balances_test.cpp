@@ -3,6 +3,7 @@
 // vouchers name.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -2,6 +2,7 @@
 // plain rules answer, for short and long ids alike and for dates of any form.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
