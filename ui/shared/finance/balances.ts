@@ -170,23 +170,28 @@ export class CustomerPayments<V extends BalanceVoucher> {
   }
 
   private addBookings(bookings: readonly { id: string; saleCurrency: CurrencyCode }[]): void {
+    const { slotOfId, bookingSlots, currencies } = this;
     for (let i = 0; i < bookings.length; i++) {
-      const slot = this.slotOfId.get(bookings[i].id);
-      if (slot === undefined) this.slotOfId.set(bookings[i].id, i);
-      this.bookingSlots[i] = slot ?? i;
-      this.currencies.push(bookings[i].saleCurrency);
+      const slot = slotOfId.get(bookings[i].id);
+      if (slot === undefined) slotOfId.set(bookings[i].id, i);
+      bookingSlots[i] = slot ?? i;
+      currencies.push(bookings[i].saleCurrency);
     }
   }
 
   private addVouchers(): void {
-    const { vouchers, counts } = this;
+    const { vouchers, counts, slotOfId, currencies, rateTable } = this;
+    let { sums, named } = this;
     for (let i = 0; i < vouchers.length; i++) {
       const v = vouchers[i];
       if (!paysBooking(v, counts)) continue;
-      let slot = this.slotOfId.get(v.bookingId);
-      if (slot === undefined) slot = this.addUnlisted(v, i);
-      this.sums[slot] += customerPayment(v, this.currencies[slot], this.rateTable);
-      if (hasText(v.partyName) && this.named[slot] < 0) this.named[slot] = i;
+      let slot = slotOfId.get(v.bookingId);
+      if (slot === undefined) {
+        slot = this.addUnlisted(v, i);
+        ({ sums, named } = this);
+      }
+      sums[slot] += customerPayment(v, currencies[slot], rateTable);
+      if (hasText(v.partyName) && named[slot] < 0) named[slot] = i;
     }
   }
 

@@ -62,8 +62,9 @@ interface RateHistory {
   // The dates as numbers when all are written YYYY-MM-DD (see dateKey), else null.
   keys: Int32Array | null;
   values: number[];
-  // The last date asked and its answer: a report converts many amounts at one date.
-  lastDate: string | null;
+  // The last date asked and its answer: a report converts many amounts at one date. It starts at the empty
+  // text, which comes before every date and so has the first rate.
+  lastDate: string;
   lastRate: number;
 }
 
@@ -91,7 +92,13 @@ function rateHistory(rows: readonly DatedRate[]): RateHistory {
     values.push(row.rateToBase);
   }
   const keys = Int32Array.from(dates, dateKey);
-  return { dates, keys: keys.every((key) => key >= 0) ? keys : null, values, lastDate: null, lastRate: 0 };
+  return {
+    dates,
+    keys: keys.every((key) => key >= 0) ? keys : null,
+    values,
+    lastDate: "",
+    lastRate: values[0],
+  };
 }
 
 // How many of the ascending `sorted` are <= `value`.
