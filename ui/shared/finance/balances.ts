@@ -146,7 +146,7 @@ function paysBooking<V extends BalanceVoucher>(
 export class CustomerPayments<V extends BalanceVoucher> {
   readonly bookingSlots: Int32Array;
   private readonly slotOfId = new Map<string, number>();
-  private readonly currencies: CurrencyCode[] = [];
+  private readonly currencies: CurrencyCode[];
   // Per slot; they start at one slot per booking and double when vouchers name other ids.
   private sums: Float64Array;
   // The first voucher that names the customer; -1 for none.
@@ -163,6 +163,7 @@ export class CustomerPayments<V extends BalanceVoucher> {
     private readonly counts: (voucher: V) => boolean = everyVoucher,
   ) {
     this.bookingSlots = new Int32Array(bookings.length);
+    this.currencies = bookings.map((b) => b.saleCurrency);
     this.sums = new Float64Array(bookings.length + 16);
     this.named = new Int32Array(this.sums.length).fill(-1);
     this.addBookings(bookings);
@@ -170,12 +171,11 @@ export class CustomerPayments<V extends BalanceVoucher> {
   }
 
   private addBookings(bookings: readonly { id: string; saleCurrency: CurrencyCode }[]): void {
-    const { slotOfId, bookingSlots, currencies } = this;
+    const { slotOfId, bookingSlots } = this;
     for (let i = 0; i < bookings.length; i++) {
       const slot = slotOfId.get(bookings[i].id);
       if (slot === undefined) slotOfId.set(bookings[i].id, i);
       bookingSlots[i] = slot ?? i;
-      currencies.push(bookings[i].saleCurrency);
     }
   }
 
