@@ -11,6 +11,11 @@ export default defineConfig({
     emptyOutDir: true,
     sourcemap: false,
     target: "es2022",
+    rolldownOptions: {
+      // Escaped to ASCII, the code's text is kept in one byte per character by the page's script engine
+      // instead of two (the Arabic texts would otherwise widen the whole file).
+      output: { charset: "ascii" },
+    },
   },
   test: {
     environment: "jsdom",

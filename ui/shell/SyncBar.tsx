@@ -9,7 +9,13 @@ import {
 import { classNames } from "../kit";
 import { useOnline } from "./online";
 
-const TIME_FORMAT = new Intl.DateTimeFormat("ar-SY-u-nu-latn", { hour: "2-digit", minute: "2-digit" });
+// Made on first use: a date format loads the locale's calendar and time zone data, which the sign-in screen
+// never needs.
+let timeFormat: Intl.DateTimeFormat | undefined;
+function formatTime(at: string): string {
+  timeFormat ??= new Intl.DateTimeFormat("ar-SY-u-nu-latn", { hour: "2-digit", minute: "2-digit" });
+  return timeFormat.format(new Date(at));
+}
 
 export function syncBarText(status: LocalSyncStatus, online: boolean): string {
   if (!online || status.phase === "offline") return `بدون إنترنت · ${status.pending} تغيير على الجهاز`;
@@ -17,7 +23,7 @@ export function syncBarText(status: LocalSyncStatus, online: boolean): string {
   if (status.phase === "error") {
     return status.failed > 0 ? `في خطأ · ${status.failed} تغيير رفضه الخادم` : "في خطأ بالمزامنة";
   }
-  if (status.lastSyncAt) return `متزامن · آخر مزامنة ${TIME_FORMAT.format(new Date(status.lastSyncAt))}`;
+  if (status.lastSyncAt) return `متزامن · آخر مزامنة ${formatTime(status.lastSyncAt)}`;
   return "متزامن";
 }
 

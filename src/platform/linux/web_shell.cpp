@@ -189,6 +189,14 @@ Result<Done> run_web_shell(int argc, char** argv, const WebShellConfig& config,
   setenv("GDK_GL", "disable", 0);
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", 0);
+  // The page's script engine compiles a function to machine code after a few dozen calls, and starting the
+  // interface crosses that for thousands of functions that never run again: some 8 MB of code and compiler
+  // state. Compiling after some thousand calls (or loop turns in the tens of thousands) still compiles
+  // everything that carries real work within milliseconds. Nor does it keep a parse cache of every function
+  // of the interface's script (2 MB), which only spares re-reading a function's text when it is first run.
+  setenv("JSC_thresholdForJITAfterWarmUp", "20000", 0);
+  setenv("JSC_thresholdForJITSoon", "5000", 0);
+  setenv("JSC_useSourceProviderCache", "0", 0);
   if (!gtk_init_check(&argc, &argv)) {
     const char* display = std::getenv("DISPLAY");
     return fail(std::string("cannot open display: ") + (display ? display : ""));
