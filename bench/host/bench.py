@@ -14,6 +14,7 @@ import harness  # noqa: E402
 
 BRIDGE_CALLS = 1000
 STARTS = 3
+MEMORY_SAMPLES = 10
 
 # performance.now() is coarse (1 ms in WebKit), so calls are timed in batches of 50 and the figure is the median
 # of the batch means.
@@ -121,8 +122,16 @@ def inside():
 
         session = harness.Session(driver, binary)
         session.wait_for("return document.readyState === 'complete' && !!window.__TARVO__")
-        time.sleep(2)  # let the page settle before measuring memory
-        rss, pss = memory_kb(harness.process_tree(harness.find_host_pid(driver, binary)))
+        # The page settles for three seconds: by then the background waves have taken their first drift step,
+        # whose repaint buffers stay. The figure is the median of samples spread over the next two seconds.
+        time.sleep(3)
+        tree = harness.process_tree(harness.find_host_pid(driver, binary))
+        samples = []
+        for _ in range(MEMORY_SAMPLES):
+            samples.append(memory_kb(tree))
+            time.sleep(0.2)
+        rss = statistics.median(sample[0] for sample in samples)
+        pss = statistics.median(sample[1] for sample in samples)
         batches = session.execute_async(ROUND_TRIPS)
         large_reads = session.execute_async(LARGE_READ)
         session.close()
@@ -136,7 +145,7 @@ def inside():
         f"start to first paint, median of {STARTS} starts: {statistics.median(paints):.0f} ms (target 700 ms)",
         f"start-up CPU time of the host and web-view processes, median: {statistics.median(cpu):.0f} ms",
         f"memory of the host and web-view processes, RSS: {rss / 1024:.0f} MB",
-        f"memory of the host and web-view processes, PSS: {pss / 1024:.0f} MB (target 200 MB)",
+        f"memory of the host and web-view processes, PSS: {pss / 1024:.1f} MB (target 200 MB)",
         f"stripped host binary: {stripped_size(binary) / 1e6:.1f} MB (target 15 MB)",
     ]
     # Written to a file: the session's services print to the standard output too.

@@ -1,10 +1,12 @@
 #include "platform/web_shell.hpp"
 
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +15,9 @@
 
 namespace tarvo {
 namespace {
+
+// Blocks from this size up are mapped on their own and handed back to the system when freed.
+constexpr int kLargeBlock = 128 * 1024;
 
 // The page side of the bridge, injected at document start into the top frame of our own pages only. The
 // token, known only to this closure, keeps frames and pages that are not ours from using the handler.
@@ -197,6 +202,11 @@ Result<Done> run_web_shell(int argc, char** argv, const WebShellConfig& config,
   setenv("JSC_thresholdForJITAfterWarmUp", "20000", 0);
   setenv("JSC_thresholdForJITSoon", "5000", 0);
   setenv("JSC_useSourceProviderCache", "0", 0);
+  // A repaint of the drifting background band takes a buffer of 1.5 MB. Once such a buffer is freed, glibc
+  // would raise its threshold for mapping large blocks, and from then on the buffers would stay in the heap.
+  // The threshold is fixed here and, through the environment, in WebKit's processes.
+  mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+  setenv("GLIBC_TUNABLES", ("glibc.malloc.mmap_threshold=" + std::to_string(kLargeBlock)).c_str(), 0);
   if (!gtk_init_check(&argc, &argv)) {
     const char* display = std::getenv("DISPLAY");
     return fail(std::string("cannot open display: ") + (display ? display : ""));
