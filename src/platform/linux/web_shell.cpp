@@ -183,22 +183,21 @@ WebKitSettings* make_settings() {
   return settings;
 }
 
-}  // namespace
-
-Result<Done> run_web_shell(int argc, char** argv, const WebShellConfig& config,
-                           const WebShellHandlers& handlers) {
+// Tuning of this process and, through the environment they inherit, of WebKit's processes (read when each
+// starts, so set before the window opens). A value the user set still wins.
+void tune_window_processes() {
   // Rendering is never GPU-accelerated (see make_settings): GTK need not probe OpenGL before the window
   // opens, nor WebKit prepare its DMA-BUF renderer. Naming no real render device keeps WebKit from opening
   // an EGL display in this process just to look one up, which would load the GL driver (some 20 MB and
-  // tenths of a second at start-up); the page's process keeps its own. A value the user set still wins.
+  // tenths of a second at start-up); the page's process keeps its own.
   setenv("GDK_GL", "disable", 0);
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", 0);
-  // The page's script engine compiles a function to machine code after a few dozen calls, and starting the
-  // interface crosses that for thousands of functions that never run again: some 8 MB of code and compiler
-  // state. Compiling after some thousand calls (or loop turns in the tens of thousands) still compiles
-  // everything that carries real work within milliseconds. Nor does it keep a parse cache of every function
-  // of the interface's script (2 MB), which only spares re-reading a function's text when it is first run.
+  // The script engine compiles a function to machine code after a few dozen calls, and starting the interface
+  // crosses that for thousands of functions that never run again: some 8 MB of code and compiler state.
+  // Compiling after about a thousand calls (or some ten thousand turns of a loop) still compiles everything
+  // that carries real work within milliseconds. Its parse cache is off too: it keeps what was learnt of every
+  // function of the interface's script (2 MB) only to spare re-reading a function's text on its first run.
   setenv("JSC_thresholdForJITAfterWarmUp", "20000", 0);
   setenv("JSC_thresholdForJITSoon", "5000", 0);
   setenv("JSC_useSourceProviderCache", "0", 0);
@@ -207,6 +206,13 @@ Result<Done> run_web_shell(int argc, char** argv, const WebShellConfig& config,
   // The threshold is fixed here and, through the environment, in WebKit's processes.
   mallopt(M_MMAP_THRESHOLD, kLargeBlock);
   setenv("GLIBC_TUNABLES", ("glibc.malloc.mmap_threshold=" + std::to_string(kLargeBlock)).c_str(), 0);
+}
+
+}  // namespace
+
+Result<Done> run_web_shell(int argc, char** argv, const WebShellConfig& config,
+                           const WebShellHandlers& handlers) {
+  tune_window_processes();
   if (!gtk_init_check(&argc, &argv)) {
     const char* display = std::getenv("DISPLAY");
     return fail(std::string("cannot open display: ") + (display ? display : ""));
