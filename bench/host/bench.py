@@ -122,8 +122,9 @@ def inside():
 
         session = harness.Session(driver, binary)
         session.wait_for("return document.readyState === 'complete' && !!window.__TARVO__")
-        # The page settles for three seconds: by then the background waves have taken their first drift step,
-        # whose repaint buffers stay. The figure is the median of samples spread over the next two seconds.
+        # The page settles for three seconds, by when the background waves have taken their first drift step
+        # and the window has grown what it keeps for repainting them. The figure is the median of samples
+        # spread over the next two seconds.
         time.sleep(3)
         tree = harness.process_tree(harness.find_host_pid(driver, binary))
         samples = []
