@@ -57,14 +57,19 @@ void requireRole(store::Connection& c, const std::string& tenantId, const std::s
     throw unknownRole();
 }
 
-http::Response listUsers(Services& s, Context& ctx) {
-  auto rows = store::read(s.db, [&](store::Connection& c) {
-    return c.query(std::string{kUserColumns} + "WHERE u.tenant_id = ?1 ORDER BY u.created_at, u.name",
-                   {ctx.principal().tenantId});
-  });
+// The rows of the caller's office that `sql` selects (the office id bound as ?1), each through `toJson`.
+http::Response officeList(Services& s, Context& ctx, const std::string& sql,
+                          json (*toJson)(const store::Row&)) {
+  auto rows =
+      store::read(s.db, [&](store::Connection& c) { return c.query(sql, {ctx.principal().tenantId}); });
   json items = json::array();
-  for (const auto& row : rows.rows) items.push_back(userJson(row));
+  for (const auto& row : rows.rows) items.push_back(toJson(row));
   return jsonResponse(200, items);
+}
+
+http::Response listUsers(Services& s, Context& ctx) {
+  return officeList(
+      s, ctx, std::string{kUserColumns} + "WHERE u.tenant_id = ?1 ORDER BY u.created_at, u.name", userJson);
 }
 
 http::Response createUser(Services& s, Context& ctx) {
@@ -181,14 +186,10 @@ json distinctKeys(const json& keys) {
 }
 
 http::Response listRoles(Services& s, Context& ctx) {
-  auto rows = store::read(s.db, [&](store::Connection& c) {
-    return c.query(
-        std::string{kRoleColumns} + "WHERE r.tenant_id = ?1 ORDER BY r.is_system DESC, r.created_at, r.name",
-        {ctx.principal().tenantId});
-  });
-  json items = json::array();
-  for (const auto& row : rows.rows) items.push_back(roleJson(row));
-  return jsonResponse(200, items);
+  return officeList(
+      s, ctx,
+      std::string{kRoleColumns} + "WHERE r.tenant_id = ?1 ORDER BY r.is_system DESC, r.created_at, r.name",
+      roleJson);
 }
 
 http::Response createRole(Services& s, Context& ctx) {
