@@ -15,6 +15,7 @@
 
 #include "app/app.hpp"
 #include "app/offices.hpp"
+#include "entities/kinds.hpp"
 #include "http/http_server.hpp"
 #include "util/util.hpp"
 
@@ -157,6 +158,56 @@ void meLoad(const std::string& label, std::uint16_t port, const std::string& tok
   std::printf("%s auth/me errors, %d connections: %zu\n", label.c_str(), connections, stats.errors);
 }
 
+// GET /travelers over one office of 20,000 travellers among five such offices: the list's first page and a
+// search for one name word, median and p99 latency of sequential requests.
+void travelerSearch(const std::string& label, tarvo::store::Database& db, Client& client,
+                    const std::string& tenantId, const std::string& token) {
+  using namespace tarvo;
+  static const char* kFirst[] = {"محمد", "أحمد", "سامر", "خالد", "مريم",
+                                 "سارة", "ليلى", "عمر",  "يوسف", "هدى"};
+  static const char* kFamily[] = {"الحسن", "الخطيب", "العلي", "النجار", "الشامي", "حداد", "السيد", "الأحمد"};
+  constexpr int kOffices = 5, kPerOffice = 20000;
+  for (int o = 0; o < kOffices; ++o) {
+    const std::string tenant = o == 0 ? tenantId : store::transaction(db, [&](store::Connection& c) {
+      return app::createOffice(
+                 c, {"مكتب " + std::to_string(o), "مدير", "08" + std::to_string(10000000 + o), "x"})
+          .tenantId;
+    });
+    for (int start = 0; start < kPerOffice; start += 2000) {
+      json batch = json::array();
+      for (int i = start; i < start + 2000; ++i)
+        batch.push_back(
+            {{"fullName", std::string{kFirst[i % 10]} + " " + kFirst[(i / 10) % 10] + " " + kFamily[i % 8]},
+             {"fatherName", kFirst[(i / 10) % 10]},
+             {"motherName", "فاطمة"},
+             {"mobile", "09" + std::to_string(40000000 + i)},
+             {"address", "دمشق"},
+             {"birthDate", "1990-05-01"},
+             {"passportNo", "N" + std::to_string(10000000 + i)},
+             {"passportExpiry", "2099-01-01"},
+             {"nationality", "SYR"}});
+      store::transaction(db, [&](store::Connection& c) {
+        app::entities::seed(c, app::entities::travelers(), tenant, batch);
+      });
+    }
+  }
+  for (const char* query : {"", "%D8%B3%D8%A7%D9%85%D8%B1%20%D8%A7%D9%84%D8%B9%D9%84%D9%8A"}) {
+    std::vector<double> ms;
+    for (int i = 0; i < 200; ++i) {
+      const auto begin = Clock::now();
+      const json page = client.call("GET", std::string{"/api/v1/travelers?q="} + query, "", token);
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+      if (!page.contains("total")) std::fprintf(stderr, "travelers search failed\n");
+    }
+    std::sort(ms.begin(), ms.end());
+    const char* what = *query ? "GET /travelers?q=<name words>" : "GET /travelers?q=";
+    std::printf("%s %s median ms, 20000 of 100000 travellers: %.2f\n", label.c_str(), what,
+                ms[ms.size() / 2]);
+    std::printf("%s %s p99 ms, 20000 of 100000 travellers: %.2f\n", label.c_str(), what,
+                ms[ms.size() * 99 / 100]);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,6 +253,9 @@ int main(int argc, char** argv) {
                          {"data",
                           {{"id", id},
                            {"name", "مورد رقم " + std::to_string(p * kPerPush + i)},
+                           {"type", "agent"},
+                           {"currency", "USD"},
+                           {"isActive", 1},
                            {"phone", "0112233445"},
                            {"notes", "ملاحظة قصيرة عن المورد"},
                            {"updatedAt", "2026-05-01T10:00:00.000Z"}}},
@@ -230,6 +284,7 @@ int main(int argc, char** argv) {
   std::printf("%s pulled changes/s (pages of 500): %.0f\n", label.c_str(),
               static_cast<double>(pulled) / elapsed);
 
+  travelerSearch(label, *db, client, office.tenantId, token);
   meLoad(label, server.port(), token, 50, 5);
   meLoad(label, server.port(), token, 1000, 5);
   server.stop();

@@ -15,7 +15,8 @@ struct BadInput : ServerTest {
   std::string snapshot() {
     return store::read(server.db(), [&](store::Connection& c) {
       std::string out;
-      for (const char* table : {"users", "roles", "tenants", "sync_rows", "audit_log", "devices"})
+      for (const char* table :
+           {"users", "roles", "tenants", "travelers", "suppliers", "audit_log", "devices"})
         out += std::to_string(c.query(std::string{"SELECT COUNT(*) FROM "} + table).one().integer(0)) + ",";
       for (const auto& row : c.query("SELECT name, phone, role_id, is_active FROM users ORDER BY id").rows)
         out += row.text(0) + row.text(1) + row.text(2) + row.text(3);
@@ -82,7 +83,7 @@ TEST_F(BadInput, SqlMetacharactersAreStoredAsPlainText) {
                             {{{"entity", "suppliers"},
                               {"id", id},
                               {"op", "upsert"},
-                              {"data", {{"name", name}}},
+                              {"data", {{"name", name}, {"type", "agent"}, {"phone", "0944000000"}}},
                               {"clientTs", "2026-01-01T00:00:00.000Z"}}}}},
                           token);
   EXPECT_EQ(push.body["accepted"].size(), 1u);

@@ -2,6 +2,7 @@
 // late commit, and versions must stay unique per office.
 #include <thread>
 
+#include "records.hpp"
 #include "support.hpp"
 #include "util/util.hpp"
 
@@ -34,12 +35,14 @@ TEST_F(ServerTest, APullerNeverSkipsAChangeThatCommitsLate) {
     pushers.emplace_back([&, p] {
       for (int i = 0; i < kPushes; ++i) {
         json changes = json::array();
-        for (int k = 0; k < kPerPush; ++k)
+        for (int k = 0; k < kPerPush; ++k) {
+          const std::string id = util::newUuid();
           changes.push_back({{"entity", "suppliers"},
-                             {"id", util::newUuid()},
+                             {"id", id},
                              {"op", "upsert"},
-                             {"data", {{"name", "p" + std::to_string(p)}}},
+                             {"data", soundRecord("suppliers", id, (p * kPushes + i) * kPerPush + k)},
                              {"clientTs", "2026-01-01T00:00:00.000Z"}});
+        }
         auto r =
             server.call("POST", "/api/v1/sync/push",
                         {{"deviceId", "11111111-2222-4333-8444-555555555555"}, {"changes", changes}}, token);

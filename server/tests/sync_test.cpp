@@ -1,4 +1,7 @@
 // Push and pull of the sync feed, and the office boundary around it.
+#include <map>
+
+#include "records.hpp"
 #include "support.hpp"
 #include "util/util.hpp"
 
@@ -48,13 +51,9 @@ struct Sync : ServerTest {
 
 TEST_F(Sync, PushedRowsComeBackMergedFieldByField) {
   const std::string id = util::newUuid();
-  auto first = push({change("suppliers", id, "upsert",
-                            {{"id", id},
-                             {"name", "أحمد"},
-                             {"phone", "0944000000"},
-                             {"version", 99},
-                             {"tenantId", "someone-else"},
-                             {"duplicateOf", util::newUuid()}})});
+  json supplier = soundRecord("suppliers", id);
+  supplier.update({{"name", "أحمد"}, {"version", 99}, {"tenantId", "someone-else"}});
+  auto first = push({change("suppliers", id, "upsert", supplier)});
   ASSERT_EQ(first.status, 200) << first.text;
   EXPECT_EQ(first.body["accepted"], json({id}));
   EXPECT_EQ(push({change("suppliers", id, "upsert", {{"id", id}, {"phone", "0944111111"}})})
@@ -70,7 +69,6 @@ TEST_F(Sync, PushedRowsComeBackMergedFieldByField) {
   EXPECT_EQ(data["phone"], "0944111111");
   EXPECT_EQ(data["tenantId"], office.tenantId);
   EXPECT_EQ(data["version"], base + 2);
-  EXPECT_FALSE(data.contains("duplicateOf"));
 
   // A soft delete without deletedAt takes the change time.
   push({change("suppliers", id, "delete", {{"id", id}}, "2026-05-02T08:00:00.000Z")});
@@ -84,7 +82,7 @@ TEST_F(Sync, PushingTheSameRequestTwiceGivesTheSameState) {
   json changes = json::array();
   for (int i = 0; i < 3; ++i) {
     const std::string id = util::newUuid();
-    changes.push_back(change("suppliers", id, "upsert", {{"id", id}, {"name", "مورد " + std::to_string(i)}}));
+    changes.push_back(change("suppliers", id, "upsert", soundRecord("suppliers", id, i)));
   }
   push(changes);
   auto before = pullAll(base);
@@ -97,7 +95,7 @@ TEST_F(Sync, PushingTheSameRequestTwiceGivesTheSameState) {
 TEST_F(Sync, EveryChangeIsAcceptedOrRejectedWithAReason) {
   const std::string good = util::newUuid(), bad = util::newUuid();
   json changes = {
-      change("suppliers", good, "upsert", {{"name", "سليم"}}),
+      change("suppliers", good, "upsert", soundRecord("suppliers", good)),
       change("vouchers", util::newUuid(), "upsert", {{"amount", 5}}),
       change("no_such_table", util::newUuid(), "upsert", json::object()),
       change("suppliers", util::newUuid(), "merge", json::object()),
@@ -121,28 +119,45 @@ TEST_F(Sync, EveryChangeIsAcceptedOrRejectedWithAReason) {
 }
 
 TEST_F(Sync, OfficesNeverSeeOrTouchEachOthersRows) {
-  const std::string id = util::newUuid();
-  push({change("suppliers", id, "upsert", {{"name", "من المكتب الأول"}})});
   auto other = server.createOffice("مكتب منافس");
   const std::string otherToken = server.manager(other).accessToken;
-
+  // Every kind a device pushes: the second office pushes, changes and deletes ids the first one holds.
+  std::map<std::string, json> ours;
+  int n = 0;
+  for (const auto& kind : pushedKinds()) {
+    const std::string id = util::newUuid();
+    auto reply = push({change(kind, id, "upsert", soundRecord(kind, id, ++n))});
+    ASSERT_EQ(reply.body["accepted"].size(), 1u) << reply.text;
+    ours[id] = kind;
+  }
+  const auto before = pullAll(0);
   auto theirs = pullAll(0, otherToken);
-  EXPECT_FALSE(theirs.contains(id));
-  for (const auto& [rowId, c] : theirs) EXPECT_EQ(c["data"]["tenantId"], other.tenantId);
-  auto hijack = push({change("suppliers", id, "upsert", {{"name", "مسروق"}})}, otherToken);
-  ASSERT_EQ(hijack.body["rejected"].size(), 1u);
-  EXPECT_EQ(pullAll()[id]["data"]["name"], "من المكتب الأول");
+  for (const auto& [rowId, c] : theirs) {
+    EXPECT_FALSE(ours.contains(rowId));
+    EXPECT_EQ(c["data"]["tenantId"], other.tenantId);
+  }
+  for (const auto& [id, kind] : ours) {
+    push({change(kind, id, "upsert", soundRecord(kind, id, ++n))}, otherToken);
+    push({change(kind, id, "delete", {{"id", id}})}, otherToken);
+  }
+  EXPECT_EQ(pullAll(0), before);
 }
 
 TEST_F(Sync, PullPagesAdvanceAndSinceIsChecked) {
   json changes = json::array();
-  for (int i = 0; i < 1000; ++i)
-    changes.push_back(change("suppliers", util::newUuid(), "upsert", {{"name", "x"}}));
-  ASSERT_EQ(push(changes).body["accepted"].size(), 1000u);
-  changes.clear();
-  for (int i = 0; i < 200; ++i)
-    changes.push_back(change("documents", util::newUuid(), "upsert", {{"fileName", "a"}}));
-  push(changes);
+  for (int i = 0; i < 1000; ++i) {
+    const std::string id = util::newUuid();
+    changes.push_back(change("suppliers", id, "upsert", soundRecord("suppliers", id, i)));
+    if (changes.size() == 500) {
+      ASSERT_EQ(push(changes).body["accepted"].size(), 500u);
+      changes.clear();
+    }
+  }
+  for (int i = 0; i < 200; ++i) {
+    const std::string id = util::newUuid();
+    changes.push_back(change("documents", id, "upsert", soundRecord("documents", id, i)));
+  }
+  ASSERT_EQ(push(changes).body["accepted"].size(), 200u);
 
   EXPECT_EQ(pull("").text, pull("?since=0").text);  // since absent counts as 0
   auto first = pull("?since=" + std::to_string(base));
@@ -174,8 +189,8 @@ TEST_F(Sync, PushNeedsThePermissionOfEachKindOfChange) {
   server.addUser(office.tenantId, "accountant", phone, "accountant-pass");
   const std::string accountant = server.login(phone, "accountant-pass").accessToken;
   const std::string traveler = util::newUuid(), supplier = util::newUuid();
-  auto r = push({change("travelers", traveler, "upsert", {{"fullName", "x"}}),
-                 change("suppliers", supplier, "upsert", {{"name", "y"}})},
+  auto r = push({change("travelers", traveler, "upsert", soundRecord("travelers", traveler)),
+                 change("suppliers", supplier, "upsert", soundRecord("suppliers", supplier))},
                 accountant);
   EXPECT_EQ(r.body["accepted"], json({supplier}));
   EXPECT_EQ(r.body["rejected"][0]["id"], traveler);

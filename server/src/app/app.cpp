@@ -60,10 +60,7 @@ std::optional<std::string> readFile(const std::filesystem::path& file) {
 App::App(store::Database& db, const Secrets& secrets, AppOptions options)
     : options_{std::move(options)},
       services_{db, AccessTokens{secrets.jwtKey}, PasswordHasher{options_.hashing}} {
-  addAuthRoutes(router_, services_);
-  addAdminRoutes(router_, services_);
-  addSyncRoutes(router_, services_);
-  addTravelerRoutes(router_, services_);
+  addRouteModules(router_, services_);
 }
 
 http::Response App::handle(const http::Request& request) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/offices.hpp"
+#include "entities/kinds.hpp"
 #include "util/util.hpp"
 
 namespace tarvo::app {
@@ -37,22 +38,10 @@ const json kTravelers = json::parse(R"([
 ])");
 
 const json kSuppliers = json::parse(R"([
-  {"name":"شركة الأجنحة للطيران","phone":"0112233445","notes":"تذاكر طيران"},
-  {"name":"فندق الشام الدولي","phone":"0114455667","notes":"حجوزات فنادق"},
-  {"name":"مكتب التأشيرات المركزي","phone":"0116677889","notes":"تأشيرات"}
+  {"name":"شركة الأجنحة للطيران","type":"airline","phone":"0112233445","notes":"تذاكر طيران"},
+  {"name":"فندق الشام الدولي","type":"hotel","phone":"0114455667","notes":"حجوزات فنادق"},
+  {"name":"مكتب التأشيرات المركزي","type":"embassy","phone":"0116677889","notes":"تأشيرات"}
 ])");
-
-void addRows(store::Connection& c, const std::string& tenantId, const char* entity, const json& rows) {
-  std::int64_t version = reserveVersions(c, tenantId, static_cast<std::int64_t>(rows.size()));
-  const std::string now = util::nowIso();
-  for (json row : rows) {
-    const std::string id = util::newUuid();
-    row["id"] = id;
-    row["createdAt"] = now;
-    row["updatedAt"] = now;
-    putSyncRow(c, tenantId, entity, id, version++, row, now);
-  }
-}
 
 }  // namespace
 
@@ -86,8 +75,8 @@ DemoCredentials seedDemo(store::Database& db, PasswordHasher& hasher) {
           {util::newUuid(), office.tenantId, builtInRoleId(c, office.tenantId, staff.role),
            std::string{staff.name}, std::string{staff.phone}, staffHash, now});
     }
-    addRows(c, office.tenantId, "travelers", kTravelers);
-    addRows(c, office.tenantId, "suppliers", kSuppliers);
+    entities::seed(c, entities::travelers(), office.tenantId, kTravelers);
+    entities::seed(c, entities::suppliers(), office.tenantId, kSuppliers);
   });
   return creds;
 }

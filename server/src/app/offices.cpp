@@ -4,6 +4,7 @@
 
 #include "app/rules.hpp"
 #include "domain/data/tables.hpp"
+#include "entities/kinds.hpp"
 #include "util/util.hpp"
 
 namespace tarvo::app {
@@ -20,6 +21,18 @@ json builtInTable(std::string_view name) {
     spdlog::warn("data table {} is missing; new offices start without it", name);
     return json::array();
   }
+}
+
+// The office's first currency, the base of every rate.
+json baseCurrency() {
+  for (const auto& c : builtInTable("currencies"))
+    if (c.value("code", "") == "USD")
+      return {{"code", "USD"},
+              {"name", c["name"]},
+              {"symbol", c["symbol"]},
+              {"decimals", c["decimals"]},
+              {"isActive", true}};
+  return {{"code", "USD"}, {"name", "USD"}, {"symbol", "$"}, {"decimals", 2}, {"isActive", true}};
 }
 
 }  // namespace
@@ -42,19 +55,6 @@ std::int64_t reserveVersions(store::Connection& conn, const std::string& tenantI
       conn.query("UPDATE tenants SET sync_version = sync_version + ?2 WHERE id = ?1 RETURNING sync_version",
                  {tenantId, count});
   return row.one().integer(0) - count + 1;
-}
-
-void putSyncRow(store::Connection& conn, const std::string& tenantId, const std::string& entity,
-                const std::string& id, std::int64_t version, const json& data, const std::string& clientTs) {
-  store::Value deletedAt = nullptr;
-  if (auto it = data.find("deletedAt"); it != data.end() && it->is_string())
-    deletedAt = it->get<std::string>();
-  conn.query(
-      "INSERT INTO sync_rows (tenant_id, entity, id, version, data, client_ts, deleted_at) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
-      "ON CONFLICT (entity, id) DO UPDATE SET version = ?4, data = ?5, client_ts = ?6, deleted_at = ?7",
-      {tenantId, entity, id, version, data.dump(-1, ' ', false, json::error_handler_t::replace), clientTs,
-       deletedAt});
 }
 
 std::string builtInRoleId(store::Connection& conn, const std::string& tenantId, const std::string& key) {
@@ -82,21 +82,14 @@ CreatedOffice createOffice(store::Connection& conn, const NewOffice& office) {
        office.managerName, office.managerPhone, office.managerPasswordHash,
        std::int64_t{office.mustChangePassword}, now});
 
-  const std::pair<const char*, const char*> builtIns[] = {{"document-types", "document_types"},
-                                                          {"service-types", "service_types"}};
-  for (const auto& [tableName, entity] : builtIns) {
-    const json rows = builtInTable(tableName);
-    if (rows.empty()) continue;
-    std::int64_t version = reserveVersions(conn, created.tenantId, static_cast<std::int64_t>(rows.size()));
-    for (json row : rows) {
-      if (!row.is_object()) continue;
-      const std::string id = util::newUuid();
-      row["id"] = id;
-      row["updatedAt"] = now;
-      row.erase("version");
-      putSyncRow(conn, created.tenantId, entity, id, version++, row, now);
-    }
-  }
+  using namespace entities;
+  json types = builtInTable("document-types");
+  for (std::size_t i = 0; i < types.size(); ++i) types[i]["sort"] = i;
+  seed(conn, documentTypes(), created.tenantId, types);
+  json services = builtInTable("service-types");
+  for (std::size_t i = 0; i < services.size(); ++i) services[i].update({{"sort", i}, {"isActive", true}});
+  seed(conn, serviceTypes(), created.tenantId, services);
+  seed(conn, currencies(), created.tenantId, json::array({baseCurrency()}));
   return created;
 }
 

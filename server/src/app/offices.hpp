@@ -40,9 +40,4 @@ void advanceVersions(store::Connection& conn, const std::string& tenantId, std::
 // the transaction ends, so versions of one tenant commit in the order they were taken.
 std::int64_t reserveVersions(store::Connection& conn, const std::string& tenantId, std::int64_t count);
 
-// Writes one row of the sync feed (insert or replace) with the given version.
-void putSyncRow(store::Connection& conn, const std::string& tenantId, const std::string& entity,
-                const std::string& id, std::int64_t version, const nlohmann::json& data,
-                const std::string& clientTs);
-
 }  // namespace tarvo::app

@@ -1,8 +1,10 @@
 #include "app/router.hpp"
 
 #include <cctype>
+#include <stdexcept>
 
 #include "domain/auth/permissions.hpp"
+#include "util/util.hpp"
 
 namespace tarvo::app {
 namespace {
@@ -30,6 +32,16 @@ bool matches(const Router::Route& route, const std::vector<std::string>& segment
       return false;
   }
   return true;
+}
+
+// At the first segment where two patterns differ, a literal beats a parameter: "/travelers/duplicates" wins
+// over "/travelers/:id" whatever the order of registration.
+bool moreLiteral(const Router::Route& a, const Router::Route& b) {
+  for (std::size_t i = 0; i < a.segments.size() && i < b.segments.size(); ++i) {
+    const bool aParam = a.segments[i].starts_with(':'), bParam = b.segments[i].starts_with(':');
+    if (aParam != bParam) return bParam;
+  }
+  return false;
 }
 
 std::optional<AccessClaims> bearer(const http::Request& request, const AccessTokens& tokens) {
@@ -60,6 +72,12 @@ std::string percentDecode(std::string_view text, bool plusIsSpace) {
   return out;
 }
 
+std::string idParam(const Context& ctx, const ApiError& notFound, std::size_t index) {
+  const std::string& id = ctx.params.at(index);
+  if (!util::isUuid(id)) throw notFound;
+  return util::lowerAscii(id);
+}
+
 json Context::body() const {
   auto parsed = json::parse(request.body, nullptr, false);
   if (parsed.is_discarded()) throw ApiError(400, "INVALID_JSON", "صيغة البيانات غير صحيحة");
@@ -80,6 +98,9 @@ std::optional<std::string> Context::query(std::string_view name) const {
 }
 
 void Router::add(std::string method, std::string pattern, Access access, RouteFn fn) {
+  if (access.kind == Access::Kind::permission && !domain::auth::is_permission_key(access.key))
+    throw std::invalid_argument(method + " " + pattern + " names the permission \"" + access.key +
+                                "\", which is not in the catalogue");
   routes_.push_back({std::move(method), split(pattern), std::move(access), std::move(fn)});
 }
 
@@ -88,28 +109,32 @@ http::Response Router::dispatch(const http::Request& request, std::string_view p
   const auto segments = split(path);
   std::vector<std::string> params;
   std::string allowed;
+  const Route* chosen = nullptr;
   for (const auto& route : routes_) {
     if (!matches(route, segments, params)) continue;
     if (route.method != request.method) {
-      allowed += (allowed.empty() ? "" : ", ") + route.method;
+      if (allowed.find(route.method) == std::string::npos)
+        allowed += (allowed.empty() ? "" : ", ") + route.method;
       continue;
     }
-    Context ctx{request, params};
-    if (route.access.kind != Access::Kind::anyone) {
-      ctx.caller = bearer(request, tokens);
-      if (!ctx.caller) throw unauthorized();
-      if (route.access.kind == Access::Kind::permission &&
-          !domain::auth::has_permission(ctx.caller->permissions, route.access.key))
-        throw forbidden();
-    }
-    return route.fn(ctx);
+    if (!chosen || moreLiteral(route, *chosen)) chosen = &route;
   }
-  if (!allowed.empty()) {
+  if (!chosen) {
+    if (allowed.empty()) throw ApiError(404, "NOT_FOUND", "المسار غير موجود");
     auto response = errorResponse({405, "METHOD_NOT_ALLOWED", "الطريقة غير مسموحة لهذا المسار"});
     response.headers.emplace_back("Allow", allowed);
     return response;
   }
-  throw ApiError(404, "NOT_FOUND", "المسار غير موجود");
+  matches(*chosen, segments, params);
+  Context ctx{request, params};
+  if (chosen->access.kind != Access::Kind::anyone) {
+    ctx.caller = bearer(request, tokens);
+    if (!ctx.caller) throw unauthorized();
+    if (chosen->access.kind == Access::Kind::permission &&
+        !domain::auth::has_permission(ctx.caller->permissions, chosen->access.key))
+      throw forbidden();
+  }
+  return chosen->fn(ctx);
 }
 
 http::Response jsonResponse(int status, const json& body) {

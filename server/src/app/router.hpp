@@ -40,10 +40,15 @@ class Context {
   std::optional<std::string> query(std::string_view name) const;
 };
 
+// The id of a route's ":id" segment in lower case; an id that is not a UUID names nothing.
+std::string idParam(const Context& ctx, const ApiError& notFound, std::size_t index = 0);
+
 using RouteFn = std::function<http::Response(Context&)>;
 
 class Router {
  public:
+  // Throws std::invalid_argument when the route names a permission outside the catalogue, so a typing
+  // mistake stops start-up instead of locking everyone out of the route.
   void add(std::string method, std::string pattern, Access access, RouteFn fn);
   // Dispatches a path relative to the API base; 404 and 405 come back as ApiError.
   http::Response dispatch(const http::Request& request, std::string_view path,

@@ -7,21 +7,6 @@ namespace tarvo::app {
 
 using nlohmann::json;
 
-void audit(store::Connection& conn, const AccessClaims& who, std::string_view entity,
-           std::string_view entityId, std::string_view action, const json& before, const json& after) {
-  auto text = [](const json& v) -> store::Value {
-    if (v.is_null()) return nullptr;
-    return v.dump(-1, ' ', false, json::error_handler_t::replace);
-  };
-  conn.query(
-      "INSERT INTO audit_log (id, tenant_id, user_id, entity, entity_id, action, before_json, after_json, "
-      "created_at) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-      {util::newUuid(), who.tenantId, who.userId.empty() ? store::Value{nullptr} : store::Value{who.userId},
-       std::string{entity}, std::string{entityId}, std::string{action}, text(before), text(after),
-       util::nowIso()});
-}
-
 std::vector<std::string> effectivePermissions(const std::string& storedJson) {
   auto list = json::parse(storedJson, nullptr, false);
   if (!list.is_array()) return {};

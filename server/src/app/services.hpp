@@ -6,6 +6,7 @@
 
 #include "app/router.hpp"
 #include "app/security.hpp"
+#include "entities/entity.hpp"
 #include "store/db.hpp"
 
 namespace tarvo::app {
@@ -17,9 +18,7 @@ struct Services {
 };
 
 // One audit entry, written in the caller's transaction. `before`/`after` never carry passwords or tokens.
-void audit(store::Connection& conn, const AccessClaims& who, std::string_view entity,
-           std::string_view entityId, std::string_view action, const nlohmann::json& before,
-           const nlohmann::json& after);
+using entities::audit;
 
 // The `Me` record of a user, or nullopt when the user no longer exists.
 std::optional<nlohmann::json> loadMe(store::Connection& conn, const std::string& userId);
@@ -27,10 +26,9 @@ std::optional<nlohmann::json> loadMe(store::Connection& conn, const std::string&
 // The effective permission list of a role's stored list (JSON text).
 std::vector<std::string> effectivePermissions(const std::string& storedJson);
 
-void addAuthRoutes(Router& router, Services& services);
-void addAdminRoutes(Router& router, Services& services);
-void addSyncRoutes(Router& router, Services& services);
-void addTravelerRoutes(Router& router, Services& services);
+// Every route module of the build: each routes/<module>_routes.cpp defines routes::<module>(router,
+// services), and the build generates the call of each.
+void addRouteModules(Router& router, Services& services);
 
 // Reads the fields of a validated body.
 inline std::string str(const nlohmann::json& body, const char* name) {

@@ -388,7 +388,9 @@ http::Response listAudit(Services& s, Context& ctx) {
 
 }  // namespace
 
-void addAdminRoutes(Router& router, Services& s) {
+namespace routes {
+
+void admin(Router& router, Services& s) {
   const auto users = Access::need("auth.users.manage");
   const auto roles = Access::need("auth.roles.manage");
   router.add("GET", "/users", users, [&s](Context& c) { return listUsers(s, c); });
@@ -409,4 +411,5 @@ void addAdminRoutes(Router& router, Services& s) {
   router.add("GET", "/audit", Access::need("audit.view"), [&s](Context& c) { return listAudit(s, c); });
 }
 
+}  // namespace routes
 }  // namespace tarvo::app

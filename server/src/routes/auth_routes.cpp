@@ -202,7 +202,9 @@ http::Response changePassword(Services& s, Context& ctx) {
 
 }  // namespace
 
-void addAuthRoutes(Router& router, Services& s) {
+namespace routes {
+
+void auth(Router& router, Services& s) {
   router.add("POST", "/auth/login", Access::anyone(), [&s](Context& c) { return login(s, c); });
   router.add("POST", "/auth/refresh", Access::anyone(), [&s](Context& c) { return refresh(s, c); });
   router.add("POST", "/auth/logout", Access::anyone(), [&s](Context& c) { return logout(s, c); });
@@ -210,4 +212,5 @@ void addAuthRoutes(Router& router, Services& s) {
   router.add("POST", "/auth/password", Access::signedIn(), [&s](Context& c) { return changePassword(s, c); });
 }
 
+}  // namespace routes
 }  // namespace tarvo::app

@@ -1,13 +1,10 @@
 // The sync feed: push of device changes (field-by-field upserts and soft deletes), paged pull by version,
 // status.
 #include <charconv>
-#include <map>
-#include <regex>
 
-#include "app/offices.hpp"
 #include "app/rules.hpp"
 #include "app/services.hpp"
-#include "routes/travelers.hpp"
+#include "entities/kinds.hpp"
 #include "util/util.hpp"
 
 namespace tarvo::app {
@@ -15,85 +12,7 @@ namespace {
 
 constexpr std::size_t kPushMaxChanges = 1000;
 constexpr std::int64_t kPullPageSize = 500;
-
-// Tables a device may push, and the permission each kind of change needs.
-struct PushRule {
-  const char* entity;
-  const char* create;
-  const char* update;
-  const char* remove;
-};
-constexpr PushRule kPushable[] = {
-    {"travelers", "travelers.create", "travelers.update", "travelers.delete"},
-    {"documents", "documents.upload", "documents.upload", "documents.delete"},
-    {"bookings", "bookings.create", "bookings.update", "bookings.update"},
-    {"suppliers", "suppliers.manage", "suppliers.manage", "suppliers.manage"},
-};
-// Kept on devices but written only by the server.
-constexpr const char* kServerOwned[] = {"booking_travelers", "vouchers",      "cashboxes",
-                                        "exchange_rates",    "cash_closings", "service_types",
-                                        "document_types",    "currencies"};
-// Columns the server decides; a push never sets them.
-constexpr const char* kServerColumns[] = {"version", "tenantId", "number", "duplicateOf"};
-
-const std::regex kFieldName{"^[a-z][A-Za-z0-9]{0,63}$"};
-const std::regex kTimestamp{R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d{1,6})?Z$)"};
-
-struct Rejection {
-  std::string reason;
-};
-
-const PushRule* pushRule(const std::string& entity) {
-  for (const auto& rule : kPushable)
-    if (entity == rule.entity) return &rule;
-  return nullptr;
-}
-
-// The change's data without server-owned columns, or a rejection reason.
-std::variant<json, Rejection> checkChange(const json& change, const std::vector<std::string>& permissions,
-                                          bool exists) {
-  const json entity = change.value("entity", json{}), op = change.value("op", json{});
-  if (!entity.is_string()) return Rejection{"نوع السجل غير معروف"};
-  const PushRule* rule = pushRule(entity.get<std::string>());
-  if (!rule) {
-    for (const char* owned : kServerOwned)
-      if (entity == owned) return Rejection{"هذا النوع من السجلات يُعدَّل من الخادم فقط"};
-    return Rejection{"نوع السجل غير معروف"};
-  }
-  if (op != "upsert" && op != "delete") return Rejection{"العملية غير معروفة"};
-  const json clientTs = change.value("clientTs", json{});
-  if (!clientTs.is_string() || !std::regex_match(clientTs.get_ref<const std::string&>(), kTimestamp))
-    return Rejection{"وقت التغيير غير صحيح"};
-  const json data = change.value("data", json{});
-  if (!data.is_object()) return Rejection{"بيانات التغيير غير صحيحة"};
-  const char* needed = op == "delete" ? rule->remove : exists ? rule->update : rule->create;
-  if (!domain::auth::has_permission(permissions, needed)) return Rejection{"لا تملك صلاحية لهذا التغيير"};
-
-  json clean = json::object();
-  for (const auto& [key, value] : data.items()) {
-    if (!std::regex_match(key, kFieldName)) return Rejection{"اسم حقل غير صحيح: " + key.substr(0, 64)};
-    if (!(value.is_string() || value.is_number() || value.is_null() || value.is_boolean()))
-      return Rejection{"قيمة الحقل " + key + " غير صحيحة"};
-    if (key == "id" && value != change["id"]) return Rejection{"معرّف السجل لا يطابق التغيير"};
-    if (std::ranges::find(kServerColumns, key) != std::end(kServerColumns)) continue;
-    // Flags are stored as 0/1, like the devices keep them.
-    clean[key] = value.is_boolean() ? json(value.get<bool>() ? 1 : 0) : value;
-  }
-  clean["id"] = change["id"];
-  if (op == "delete" && !clean.value("deletedAt", json{}).is_string()) clean["deletedAt"] = clientTs;
-  return clean;
-}
-
-struct StoredRow {
-  std::string tenantId;
-  json data;
-};
-
-std::optional<StoredRow> loadRow(store::Connection& c, const std::string& entity, const std::string& id) {
-  auto rows = c.query("SELECT tenant_id, data FROM sync_rows WHERE entity = ?1 AND id = ?2", {entity, id});
-  if (rows.empty()) return std::nullopt;
-  return StoredRow{rows.one().text(0), json::parse(rows.one().text(1), nullptr, false)};
-}
+constexpr const char* kEpoch = "1970-01-01T00:00:00.000Z";
 
 // The status route reports these per device (the device of the caller's token).
 void recordPush(store::Connection& c, const AccessClaims& who) {
@@ -126,53 +45,10 @@ http::Response push(Services& s, Context& ctx) {
       throw invalid({{"changes." + std::to_string(i) + ".id", "معرّف السجل غير صحيح"}});
 
   json reply = store::transaction(s.db, [&](store::Connection& c) {
-    json accepted = json::array(), rejected = json::array();
-    std::int64_t version = lockVersions(c, who.tenantId);
-    const std::int64_t before = version;
-    // Rows touched by this push, so two changes of one row in one request merge in order.
-    std::map<std::pair<std::string, std::string>, std::optional<StoredRow>> rows;
-    for (const auto& change : changes) {
-      const std::string id = change["id"];
-      auto reject = [&](std::string reason) {
-        rejected.push_back({{"id", id}, {"reason", std::move(reason)}});
-      };
-      if (!util::isUuid(id)) {
-        reject("معرّف السجل غير صحيح");
-        continue;
-      }
-      const json entity = change.value("entity", json{});
-      auto key = std::pair{entity.is_string() ? entity.get<std::string>() : std::string{}, id};
-      if (pushRule(key.first) && !rows.contains(key)) rows[key] = loadRow(c, key.first, id);
-      auto& stored = rows[key];
-      if (stored && stored->tenantId != who.tenantId) {
-        reject("السجل يتبع مكتباً آخر");
-        continue;
-      }
-      auto checked = checkChange(change, who.permissions, stored.has_value());
-      if (auto* r = std::get_if<Rejection>(&checked)) {
-        reject(std::move(r->reason));
-        continue;
-      }
-      json merged = stored ? stored->data : json::object();
-      merged.update(std::get<json>(checked));
-      // Travellers pass the same rules as their routes, and a passport number already held marks a duplicate.
-      if (key.first == travelers::kEntity) {
-        const json* before = stored ? &stored->data : nullptr;
-        if (auto refusal = travelers::checkPush(c, s.db.dialect(), who, id, change["op"], before,
-                                                std::get<json>(checked), merged)) {
-          reject(std::move(*refusal));
-          continue;
-        }
-      }
-      if (!stored || merged != stored->data) {
-        putSyncRow(c, who.tenantId, key.first, id, ++version, merged, change["clientTs"]);
-        stored = StoredRow{who.tenantId, std::move(merged)};
-      }
-      accepted.push_back(id);
-    }
-    if (version != before) advanceVersions(c, who.tenantId, version);
+    entities::Writer writer{c, s.db.dialect(), who};
+    auto result = entities::applyPush(writer, changes);
     recordPush(c, who);
-    return json{{"accepted", std::move(accepted)}, {"rejected", std::move(rejected)}};
+    return json{{"accepted", std::move(result.accepted)}, {"rejected", std::move(result.rejected)}};
   });
   return jsonResponse(200, reply);
 }
@@ -191,29 +67,26 @@ std::int64_t sinceParam(const Context& ctx) {
 http::Response pull(Services& s, Context& ctx) {
   const auto& who = ctx.principal();
   const std::int64_t since = sinceParam(ctx);
-  auto result = store::read(s.db, [&](store::Connection& c) {
-    return c.query(
-        "SELECT entity, id, version, data, client_ts FROM sync_rows WHERE tenant_id = ?1 AND version > ?2 "
-        "ORDER BY version LIMIT ?3",
-        {who.tenantId, since, kPullPageSize + 1});
+  auto page = store::read(s.db, [&](store::Connection& c) {
+    return store::readFeed(c, entities::feedTables(), who.tenantId, since, kPullPageSize + 1);
   });
-  const bool hasMore = result.rows.size() > static_cast<std::size_t>(kPullPageSize);
-  if (hasMore) result.rows.pop_back();
+  const bool hasMore = page.size() > static_cast<std::size_t>(kPullPageSize);
+  if (hasMore) page.pop_back();
   json changes = json::array();
   std::int64_t version = since;
-  for (const auto& row : result.rows) {
-    json data = json::parse(row.text(3), nullptr, false);
-    if (!data.is_object()) data = json::object();
-    version = row.integer(2);
-    data["id"] = row.text(1);
-    data["tenantId"] = who.tenantId;
-    data["version"] = version;
-    const bool deleted = data.value("deletedAt", json{}).is_string();
-    changes.push_back({{"entity", row.text(0)},
-                       {"id", row.text(1)},
+  for (auto& [table, record] : page) {
+    version = record["version"];
+    const bool deleted = record.value("deletedAt", json{}).is_string();
+    // Records keep no device clock; the time of their last change stands in for it.
+    json clientTs = record.value("updatedAt", json{});
+    if (!clientTs.is_string()) clientTs = record.value("createdAt", json{});
+    if (!clientTs.is_string()) clientTs = kEpoch;
+    std::string id = record["id"];
+    changes.push_back({{"entity", table->name()},
+                       {"id", std::move(id)},
                        {"op", deleted ? "delete" : "upsert"},
-                       {"data", std::move(data)},
-                       {"clientTs", row.text(4)}});
+                       {"data", std::move(record)},
+                       {"clientTs", std::move(clientTs)}});
   }
   store::transaction(s.db, [&](store::Connection& c) { recordPull(c, who, version); });
   return jsonResponse(200, {{"version", version}, {"changes", std::move(changes)}, {"hasMore", hasMore}});
@@ -245,11 +118,14 @@ http::Response status(Services& s, Context& ctx) {
 
 }  // namespace
 
-void addSyncRoutes(Router& router, Services& s) {
+namespace routes {
+
+void sync(Router& router, Services& s) {
   const auto use = Access::need("sync.use");
   router.add("POST", "/sync/push", use, [&s](Context& c) { return push(s, c); });
   router.add("GET", "/sync/pull", use, [&s](Context& c) { return pull(s, c); });
   router.add("GET", "/sync/status", use, [&s](Context& c) { return status(s, c); });
 }
 
+}  // namespace routes
 }  // namespace tarvo::app

@@ -1,56 +1,49 @@
 // The traveller routes: paged search, one record, create, edit, soft delete, duplicates and merge.
 #include <algorithm>
 
+#include "app/rules.hpp"
 #include "app/services.hpp"
 #include "domain/travelers/dates.hpp"
 #include "domain/travelers/names.hpp"
 #include "domain/travelers/schemas.hpp"
-#include "routes/travelers.hpp"
+#include "entities/kinds.hpp"
 #include "util/util.hpp"
 
 namespace tarvo::app {
 namespace {
 
 namespace rules = domain::travelers;
-using travelers::kEntity;
+using entities::travelers;
 
+constexpr const char* kView = "travelers.view";
+constexpr const char* kCreate = "travelers.create";
+constexpr const char* kUpdate = "travelers.update";
+constexpr const char* kDelete = "travelers.delete";
+constexpr const char* kMerge = "travelers.merge";
 constexpr std::size_t kNotesLimit = 1000;
+
+// Members a form may set, the optional ones of which a blank or null value clears.
+constexpr std::string_view kRequired[] = {"fullName",   "fatherName",     "motherName",
+                                          "mobile",     "address",        "birthDate",
+                                          "passportNo", "passportExpiry", "nationality"};
+constexpr std::string_view kOptional[] = {"passportIssueDate", "nationalId",      "visitRequestNo",
+                                          "saudiResidenceNo",  "visaAppointment", "notes"};
+
+bool isRequired(std::string_view m) { return std::ranges::find(kRequired, m) != std::end(kRequired); }
+bool isField(std::string_view m) {
+  return isRequired(m) || std::ranges::find(kOptional, m) != std::end(kOptional);
+}
 
 ApiError travelerNotFound() { return {404, "NOT_FOUND", "المسافر غير موجود"}; }
 ApiError passportTaken() { return conflict("PASSPORT_TAKEN", "رقم الجواز مسجّل لمسافر آخر بالمكتب"); }
 
-json validated(const domain::validation::Result& result) {
-  if (result.ok()) return result.value;
-  std::vector<FieldError> details;
-  for (const auto& [path, message] : result.errors) details.push_back({path, message});
-  throw invalid(std::move(details));
-}
-
-// Route ids that are not UUIDs name nothing.
-const std::string& idParam(const Context& ctx, std::size_t index = 0) {
-  if (!util::isUuid(ctx.params.at(index))) throw travelerNotFound();
-  return ctx.params.at(index);
-}
-
 json liveTraveler(store::Connection& conn, const std::string& tenantId, const std::string& id) {
-  auto record = travelers::find(conn, tenantId, id);
-  if (!record || !(*record)["deletedAt"].is_null()) throw travelerNotFound();
+  auto record = entities::find(conn, travelers(), tenantId, id);
+  if (!record || !entities::isLive(*record)) throw travelerNotFound();
   return *record;
 }
 
-// Every word of the search must appear in the normalised name, the mobile or the lower-cased passport number.
-bool matches(const json& t, const std::vector<std::string>& words) {
-  const std::string name = rules::normalize_arabic_name(t.value("fullName", ""));
-  const std::string mobile = t.value("mobile", "");
-  std::string passport = t.value("passportNo", "");
-  std::transform(passport.begin(), passport.end(), passport.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return std::all_of(words.begin(), words.end(), [&](const std::string& w) {
-    return name.find(w) != std::string::npos || mobile.find(w) != std::string::npos ||
-           passport.find(w) != std::string::npos;
-  });
-}
-
+// The words of a search in the matching form of names; each must appear in the name, mobile or passport.
 std::vector<std::string> words(const std::string& q) {
   std::vector<std::string> out;
   const std::string normal = rules::normalize_arabic_name(q);
@@ -64,19 +57,11 @@ std::vector<std::string> words(const std::string& q) {
   return out;
 }
 
-// In list order: the name's matching form, then the id.
-void sortByName(std::vector<json>& travelers) {
-  std::vector<std::pair<std::pair<std::string, std::string>, std::size_t>> keys;
-  keys.reserve(travelers.size());
-  for (std::size_t i = 0; i < travelers.size(); ++i)
-    keys.push_back(
-        {{rules::normalize_arabic_name(travelers[i].value("fullName", "")), travelers[i].value("id", "")},
-         i});
-  std::sort(keys.begin(), keys.end());
-  std::vector<json> sorted;
-  sorted.reserve(travelers.size());
-  for (const auto& [key, i] : keys) sorted.push_back(std::move(travelers[i]));
-  travelers = std::move(sorted);
+store::ListQuery liveByName() {
+  store::ListQuery query;
+  query.where.push_back({store::Clause::Op::isNull, "deleted_at", {}});
+  query.orderBy = {"name_key", "id"};
+  return query;
 }
 
 // The master's notes followed by the duplicate's, within the notes limit.
@@ -97,39 +82,50 @@ json mergedNotes(const json& master, const json& duplicate) {
   return notes.substr(0, std::min(at, notes.size()));
 }
 
+// A save that a concurrent writer beat to the passport number answers like the check before it.
+json savePassportHolder(entities::Writer& w, json record, const json& before, std::string_view action) {
+  try {
+    return entities::save(w, travelers(), std::move(record), before, action);
+  } catch (const store::UniqueViolation&) {
+    throw passportTaken();
+  }
+}
+
 }  // namespace
 
-void addTravelerRoutes(Router& router, Services& s) {
-  using namespace travelers;
+namespace routes {
 
+void travelers(Router& router, Services& s) {
   router.add("GET", "/travelers", Access::need(kView), [&s](Context& ctx) {
     json query = json::object();
     for (const char* name : {"q", "page", "pageSize"})
       if (auto value = ctx.query(name)) query[name] = *value;
     const json parsed = validated(rules::validate_traveler_query(query));
-    const auto page = parsed.at("page").get<std::size_t>();
-    const auto pageSize = parsed.at("pageSize").get<std::size_t>();
-    auto all =
-        store::read(s.db, [&](store::Connection& c) { return travelers::live(c, ctx.principal().tenantId); });
-    const auto wanted = words(parsed.value("q", ""));
-    std::erase_if(all, [&](const json& t) { return !matches(t, wanted); });
-    sortByName(all);
-    json items = json::array();
-    for (std::size_t i = (page - 1) * pageSize; i < all.size() && i < page * pageSize; ++i)
-      items.push_back(all[i]);
-    return jsonResponse(200, {{"items", items}, {"total", all.size()}, {"page", page}});
+    const auto page = parsed.at("page").get<std::int64_t>();
+    const auto pageSize = parsed.at("pageSize").get<std::int64_t>();
+    store::ListQuery list = liveByName();
+    for (auto& word : words(parsed.value("q", "")))
+      list.where.push_back({store::Clause::Op::contains, "search_text", {std::move(word)}});
+    list.limit = pageSize;
+    list.offset = (page - 1) * pageSize;
+    auto found = store::read(s.db, [&](store::Connection& c) {
+      return entities::list(c, s.db.dialect(), entities::travelers(), ctx.principal().tenantId, list);
+    });
+    return jsonResponse(200, {{"items", std::move(found.items)}, {"total", found.total}, {"page", page}});
   });
 
   router.add("GET", "/travelers/duplicates", Access::need(kView), [&s](Context& ctx) {
-    auto all =
-        store::read(s.db, [&](store::Connection& c) { return travelers::live(c, ctx.principal().tenantId); });
-    std::erase_if(all, [](const json& t) { return t.value("duplicateOf", json{}).is_null(); });
-    sortByName(all);
-    return jsonResponse(200, all);
+    store::ListQuery list = liveByName();
+    list.where.push_back({store::Clause::Op::notNull, "duplicate_of", {}});
+    list.limit = 10'000;
+    auto found = store::read(s.db, [&](store::Connection& c) {
+      return entities::list(c, s.db.dialect(), entities::travelers(), ctx.principal().tenantId, list);
+    });
+    return jsonResponse(200, found.items);
   });
 
   router.add("GET", "/travelers/:id", Access::need(kView), [&s](Context& ctx) {
-    const std::string& id = idParam(ctx);
+    const std::string id = idParam(ctx, travelerNotFound());
     return jsonResponse(200, store::read(s.db, [&](store::Connection& c) {
                           return liveTraveler(c, ctx.principal().tenantId, id);
                         }));
@@ -137,33 +133,28 @@ void addTravelerRoutes(Router& router, Services& s) {
 
   router.add("POST", "/travelers", Access::need(kCreate), [&s](Context& ctx) {
     const json fields = validated(rules::validate_traveler_input(ctx.body(), rules::today_iso()));
-    const AccessClaims& who = ctx.principal();
     json saved = store::transaction(s.db, [&](store::Connection& c) {
-      if (travelers::passportHolder(c, s.db.dialect(), who.tenantId, fields.at("passportNo"), ""))
-        throw passportTaken();
+      entities::Writer w{c, s.db.dialect(), ctx.principal()};
+      if (entities::passportHolder(w, fields.at("passportNo"), "")) throw passportTaken();
       json record = fields;
-      for (std::string_view optional : kOptionalFields)
+      for (std::string_view optional : kOptional)
         if (!record.contains(optional)) record[std::string{optional}] = nullptr;
-      const std::string now = util::nowIso();
       record.update({{"id", util::newUuid()},
-                     {"tenantId", who.tenantId},
-                     {"updatedAt", now},
+                     {"updatedAt", util::nowIso()},
                      {"deletedAt", nullptr},
                      {"duplicateOf", nullptr}});
-      json stored = travelers::save(c, std::move(record));
-      audit(c, who, kEntity, stored["id"].get<std::string>(), kCreated, json{}, stored);
-      return stored;
+      return savePassportHolder(w, std::move(record), json{}, entities::action::create);
     });
     return jsonResponse(201, saved);
   });
 
   router.add("PATCH", "/travelers/:id", Access::need(kUpdate), [&s](Context& ctx) {
-    const std::string& id = idParam(ctx);
+    const std::string id = idParam(ctx, travelerNotFound());
     const json body = ctx.body();
     const json fields = validated(rules::validate_update_traveler_input(body, rules::today_iso()));
-    const AccessClaims& who = ctx.principal();
     json saved = store::transaction(s.db, [&](store::Connection& c) {
-      json stored = liveTraveler(c, who.tenantId, id);
+      entities::Writer w{c, s.db.dialect(), ctx.principal()};
+      json stored = liveTraveler(c, w.who.tenantId, id);
       json next = stored;
       for (const auto& [key, value] : body.items()) {
         if (!isField(key)) continue;
@@ -173,42 +164,35 @@ void addTravelerRoutes(Router& router, Services& s) {
           next[key] = nullptr;  // null or blank clears an optional member
       }
       if (next == stored) return stored;
-      if (next["passportNo"] != stored["passportNo"] &&
-          travelers::passportHolder(c, s.db.dialect(), who.tenantId, next["passportNo"], id))
+      if (next["passportNo"] != stored["passportNo"] && entities::passportHolder(w, next["passportNo"], id))
         throw passportTaken();
-      const std::string now = util::nowIso();
-      next["updatedAt"] = now;
-      json result = travelers::save(c, std::move(next));
-      audit(c, who, kEntity, id, kUpdated, stored, result);
-      return result;
+      next["updatedAt"] = util::nowIso();
+      return savePassportHolder(w, std::move(next), stored, entities::action::update);
     });
     return jsonResponse(200, saved);
   });
 
   router.add("DELETE", "/travelers/:id", Access::need(kDelete), [&s](Context& ctx) {
-    const std::string& id = idParam(ctx);
-    const AccessClaims& who = ctx.principal();
+    const std::string id = idParam(ctx, travelerNotFound());
     store::transaction(s.db, [&](store::Connection& c) {
-      json stored = liveTraveler(c, who.tenantId, id);
+      entities::Writer w{c, s.db.dialect(), ctx.principal()};
+      json stored = liveTraveler(c, w.who.tenantId, id);
       json next = stored;
-      const std::string now = util::nowIso();
-      next["deletedAt"] = now;
-      next["updatedAt"] = now;
-      json result = travelers::save(c, std::move(next));
-      audit(c, who, kEntity, id, kDeleted, stored, result);
+      next["deletedAt"] = next["updatedAt"] = util::nowIso();
+      entities::save(w, entities::travelers(), std::move(next), stored, entities::action::remove);
     });
     return noContent();
   });
 
   router.add("POST", "/travelers/:id/merge", Access::need(kMerge), [&s](Context& ctx) {
-    const std::string& id = idParam(ctx);
+    const std::string id = idParam(ctx, travelerNotFound());
     const json input = validated(rules::validate_merge_traveler_input(ctx.body()));
-    const std::string intoId = input.at("intoId");
+    const std::string intoId = util::lowerAscii(input.at("intoId").get<std::string>());
     if (intoId == id) throw badRequest("لا يمكن دمج السجل بنفسه");
-    const AccessClaims& who = ctx.principal();
     json kept = store::transaction(s.db, [&](store::Connection& c) {
-      json duplicate = liveTraveler(c, who.tenantId, id);
-      json master = liveTraveler(c, who.tenantId, intoId);
+      entities::Writer w{c, s.db.dialect(), ctx.principal()};
+      json duplicate = liveTraveler(c, w.who.tenantId, id);
+      json master = liveTraveler(c, w.who.tenantId, intoId);
       json next = master;
       if (next.value("nationalId", json{}).is_null() && duplicate.value("nationalId", json{}).is_string())
         next["nationalId"] = duplicate["nationalId"];
@@ -217,17 +201,17 @@ void addTravelerRoutes(Router& router, Services& s) {
       json keptRecord = master;
       if (next != master) {
         next["updatedAt"] = now;
-        keptRecord = travelers::save(c, std::move(next));
+        keptRecord =
+            entities::save(w, entities::travelers(), std::move(next), master, entities::action::update);
       }
       json gone = duplicate;
-      gone["deletedAt"] = now;
-      gone["updatedAt"] = now;
-      travelers::save(c, std::move(gone));
-      audit(c, who, kEntity, id, kMerged, duplicate, {{"intoId", intoId}, {"kept", keptRecord}});
+      gone["deletedAt"] = gone["updatedAt"] = now;
+      gone = entities::save(w, entities::travelers(), std::move(gone), duplicate, entities::action::merge);
       return keptRecord;
     });
     return jsonResponse(200, kept);
   });
 }
 
+}  // namespace routes
 }  // namespace tarvo::app

@@ -1,6 +1,7 @@
-// The server's schema, one migration list per back end. Types are spelled so that both engines read them
+// The server's schema as one migration list for both back ends. Types are spelled so that both engines read them
 // alike (TEXT, INTEGER, BIGINT, DOUBLE PRECISION); flags are 0/1 integers, times ISO-8601 text, lists JSON
 // text.
+#include <string>
 #include <string_view>
 
 #include "store/backends.hpp"
@@ -11,10 +12,18 @@ namespace {
 
 struct Migration {
   std::string_view id;
-  std::string_view sqlite;
-  std::string_view postgres;
+  std::string_view sql;
 };
 
+std::string forDialect(std::string_view sql, Dialect dialect) {
+  std::string out{sql};
+  const std::string_view mark = "{{C}}";
+  for (auto at = out.find(mark); at != std::string::npos; at = out.find(mark, at))
+    out.replace(at, mark.size(), dialect == Dialect::postgres ? " COLLATE \"C\"" : "");
+  return out;
+}
+
+// {{C}} marks sort keys: PostgreSQL compares them byte by byte, as SQLite does, whatever the cluster's locale.
 constexpr std::string_view kCore001 = R"sql(
 CREATE TABLE tenants (
   id TEXT PRIMARY KEY,
@@ -90,17 +99,237 @@ CREATE TABLE audit_log (
   created_at TEXT NOT NULL
 );
 CREATE INDEX audit_log_tenant_time ON audit_log(tenant_id, created_at);
-CREATE TABLE sync_rows (
-  tenant_id TEXT NOT NULL,
-  entity TEXT NOT NULL,
+CREATE TABLE travelers (
+  tenant_id TEXT NOT NULL REFERENCES tenants(id),
   id TEXT NOT NULL,
   version BIGINT NOT NULL,
-  data TEXT NOT NULL,
-  client_ts TEXT NOT NULL,
+  full_name TEXT NOT NULL,
+  father_name TEXT NOT NULL,
+  mother_name TEXT NOT NULL,
+  mobile TEXT NOT NULL,
+  address TEXT NOT NULL,
+  birth_date TEXT NOT NULL,
+  passport_no TEXT NOT NULL,
+  passport_expiry TEXT NOT NULL,
+  national_id TEXT,
+  nationality TEXT NOT NULL,
+  notes TEXT,
+  duplicate_of TEXT,
+  updated_at TEXT NOT NULL,
   deleted_at TEXT,
-  PRIMARY KEY (entity, id)
+  visit_request_no TEXT,
+  saudi_residence_no TEXT,
+  visa_appointment TEXT,
+  passport_issue_date TEXT,
+  name_key TEXT{{C}} NOT NULL,
+  search_text TEXT NOT NULL,
+  PRIMARY KEY (tenant_id, id)
 );
-CREATE UNIQUE INDEX sync_rows_feed ON sync_rows(tenant_id, version);
+CREATE UNIQUE INDEX travelers_feed ON travelers(tenant_id, version);
+CREATE INDEX travelers_by_name ON travelers(tenant_id, name_key, id) WHERE deleted_at IS NULL;
+CREATE INDEX travelers_passport ON travelers(tenant_id, passport_no) WHERE deleted_at IS NULL;
+CREATE UNIQUE INDEX travelers_one_live_passport ON travelers(tenant_id, passport_no)
+  WHERE deleted_at IS NULL AND duplicate_of IS NULL;
+
+CREATE TABLE suppliers (
+  tenant_id TEXT NOT NULL REFERENCES tenants(id),
+  id TEXT NOT NULL,
+  version BIGINT NOT NULL,
+  name TEXT NOT NULL,
+  type TEXT NOT NULL,
+  contact_name TEXT,
+  phone TEXT,
+  email TEXT,
+  country TEXT,
+  currency TEXT NOT NULL,
+  notes TEXT,
+  is_active INTEGER NOT NULL,
+  updated_at TEXT NOT NULL,
+  deleted_at TEXT,
+  name_key TEXT{{C}} NOT NULL,
+  PRIMARY KEY (tenant_id, id)
+);
+CREATE UNIQUE INDEX suppliers_feed ON suppliers(tenant_id, version);
+CREATE UNIQUE INDEX suppliers_one_name ON suppliers(tenant_id, name_key) WHERE deleted_at IS NULL;
+CREATE INDEX suppliers_active_type ON suppliers(tenant_id, is_active, type);
+
+CREATE TABLE document_types (
+  tenant_id TEXT NOT NULL REFERENCES tenants(id),
+  id TEXT NOT NULL,
+  version BIGINT NOT NULL,
+  key TEXT NOT NULL,
+  name TEXT NOT NULL,
+  description TEXT,
+  has_expiry INTEGER NOT NULL,
+  is_image INTEGER NOT NULL,
+  sort BIGINT NOT NULL,
+  updated_at TEXT,
+  PRIMARY KEY (tenant_id, id)
+);
+CREATE UNIQUE INDEX document_types_feed ON document_types(tenant_id, version);
+CREATE UNIQUE INDEX document_types_key ON document_types(tenant_id, key);
+
+CREATE TABLE documents (
+  tenant_id TEXT NOT NULL REFERENCES tenants(id),
+  id TEXT NOT NULL,
+  version BIGINT NOT NULL,
+  traveler_id TEXT NOT NULL,
+  type_key TEXT NOT NULL,
+  file_key TEXT NOT NULL,
+  mime TEXT NOT NULL,
+  size BIGINT NOT NULL,
+  expiry_date TEXT,
+  upload_status TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  deleted_at TEXT,
+  PRIMARY KEY (tenant_id, id)
+);
+CREATE UNIQUE INDEX documents_feed ON documents(tenant_id, version);
+CREATE INDEX documents_traveler ON documents(tenant_id, traveler_id);
+CREATE INDEX documents_expiry ON documents(tenant_id, expiry_date) WHERE deleted_at IS NULL;
+
+CREATE TABLE service_types (
+  tenant_id TEXT NOT NULL REFERENCES tenants(id),
+  id TEXT NOT NULL,
+  version BIGINT NOT NULL,
+  key TEXT,
+  name TEXT NOT NULL,
+  default_currency TEXT NOT NULL,
+  required_docs TEXT NOT NULL,
+  is_active INTEGER NOT NULL,
+  sort BIGINT NOT NULL,
+  updated_at TEXT NOT NULL,
+  deleted_at TEXT,
+  PRIMARY KEY (tenant_id, id)
+);
+CREATE UNIQUE INDEX service_types_feed ON service_types(tenant_id, version);
+
+CREATE TABLE bookings (
+  tenant_id TEXT NOT NULL REFERENCES tenants(id),
+  id TEXT NOT NULL,
+  version BIGINT NOT NULL,
+  number TEXT,
+  service_type_id TEXT NOT NULL,
+  supplier_id TEXT,
+  traveler_ids TEXT NOT NULL,
+  travel_date TEXT NOT NULL,
+  details TEXT NOT NULL,
+  sale_amount DOUBLE PRECISION NOT NULL,
+  sale_currency TEXT NOT NULL,
+  cost_amount DOUBLE PRECISION,
+  cost_currency TEXT,
+  status TEXT NOT NULL,
+  cancel_reason TEXT,
+  cancelled_at TEXT,
+  refund_to_customer DOUBLE PRECISION,
+  supplier_penalty DOUBLE PRECISION,
+  created_by TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  deleted_at TEXT,
+  PRIMARY KEY (tenant_id, id)
+);
+CREATE UNIQUE INDEX bookings_feed ON bookings(tenant_id, version);
+-- Official numbers carry their year, so one number per office is one per office and year.
+CREATE UNIQUE INDEX bookings_number ON bookings(tenant_id, number);
+CREATE INDEX bookings_status ON bookings(tenant_id, status, travel_date);
+CREATE INDEX bookings_created ON bookings(tenant_id, created_at, id);
+
+CREATE TABLE currencies (
+  tenant_id TEXT NOT NULL REFERENCES tenants(id),
+  id TEXT NOT NULL,
+  version BIGINT NOT NULL,
+  code TEXT NOT NULL,
+  name TEXT NOT NULL,
+  symbol TEXT NOT NULL,
+  decimals BIGINT NOT NULL,
+  is_active INTEGER NOT NULL,
+  updated_at TEXT NOT NULL,
+  PRIMARY KEY (tenant_id, id)
+);
+CREATE UNIQUE INDEX currencies_feed ON currencies(tenant_id, version);
+CREATE UNIQUE INDEX currencies_code ON currencies(tenant_id, code);
+
+CREATE TABLE exchange_rates (
+  tenant_id TEXT NOT NULL REFERENCES tenants(id),
+  id TEXT NOT NULL,
+  version BIGINT NOT NULL,
+  currency TEXT NOT NULL,
+  rate_to_base DOUBLE PRECISION NOT NULL,
+  date TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  PRIMARY KEY (tenant_id, id)
+);
+CREATE UNIQUE INDEX exchange_rates_feed ON exchange_rates(tenant_id, version);
+CREATE UNIQUE INDEX exchange_rates_day ON exchange_rates(tenant_id, currency, date);
+
+CREATE TABLE cashboxes (
+  tenant_id TEXT NOT NULL REFERENCES tenants(id),
+  id TEXT NOT NULL,
+  version BIGINT NOT NULL,
+  name TEXT NOT NULL,
+  currency TEXT NOT NULL,
+  type TEXT NOT NULL,
+  is_active INTEGER NOT NULL,
+  updated_at TEXT NOT NULL,
+  deleted_at TEXT,
+  PRIMARY KEY (tenant_id, id)
+);
+CREATE UNIQUE INDEX cashboxes_feed ON cashboxes(tenant_id, version);
+
+CREATE TABLE vouchers (
+  tenant_id TEXT NOT NULL REFERENCES tenants(id),
+  id TEXT NOT NULL,
+  version BIGINT NOT NULL,
+  type TEXT NOT NULL,
+  direction TEXT NOT NULL,
+  amount DOUBLE PRECISION NOT NULL,
+  currency TEXT NOT NULL,
+  rate_to_base DOUBLE PRECISION NOT NULL,
+  cashbox_id TEXT NOT NULL,
+  booking_id TEXT,
+  party_type TEXT NOT NULL,
+  party_id TEXT,
+  party_name TEXT,
+  note TEXT,
+  date TEXT NOT NULL,
+  local_number TEXT,
+  number TEXT,
+  reversed_by TEXT,
+  reverses_id TEXT,
+  transfer_pair_id TEXT,
+  created_by TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  PRIMARY KEY (tenant_id, id),
+  FOREIGN KEY (tenant_id, cashbox_id) REFERENCES cashboxes(tenant_id, id)
+);
+CREATE UNIQUE INDEX vouchers_feed ON vouchers(tenant_id, version);
+CREATE UNIQUE INDEX vouchers_number ON vouchers(tenant_id, number);
+CREATE INDEX vouchers_cashbox_date ON vouchers(tenant_id, cashbox_id, date);
+CREATE INDEX vouchers_booking ON vouchers(tenant_id, booking_id);
+CREATE INDEX vouchers_party ON vouchers(tenant_id, party_id);
+CREATE INDEX vouchers_date ON vouchers(tenant_id, date);
+
+CREATE TABLE cash_closings (
+  tenant_id TEXT NOT NULL REFERENCES tenants(id),
+  id TEXT NOT NULL,
+  version BIGINT NOT NULL,
+  cashbox_id TEXT NOT NULL,
+  date TEXT NOT NULL,
+  expected DOUBLE PRECISION NOT NULL,
+  counted DOUBLE PRECISION NOT NULL,
+  difference DOUBLE PRECISION NOT NULL,
+  note TEXT,
+  closed_by TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  PRIMARY KEY (tenant_id, id),
+  FOREIGN KEY (tenant_id, cashbox_id) REFERENCES cashboxes(tenant_id, id)
+);
+CREATE UNIQUE INDEX cash_closings_feed ON cash_closings(tenant_id, version);
+CREATE UNIQUE INDEX cash_closings_day ON cash_closings(tenant_id, cashbox_id, date);
+
 CREATE TABLE device_sync (
   tenant_id TEXT NOT NULL,
   device_key TEXT NOT NULL,
@@ -111,9 +340,9 @@ CREATE TABLE device_sync (
 );
 )sql";
 
-// Both engines accept the same text for this schema; the lists stay separate so that either can diverge.
-constexpr Migration kSqliteAndPostgres[] = {
-    {"core_001", kCore001, kCore001},
+// Applied in order, each once. A schema change is a new entry, never an edit of an applied one.
+constexpr Migration kMigrations[] = {
+    {"core_001", kCore001},
 };
 
 bool applied(Connection& conn, std::string_view id) {
@@ -127,14 +356,14 @@ void migrate(Database& db) {
   auto lease = db.acquire();
   lease->script(
       "CREATE TABLE IF NOT EXISTS schema_migrations (id TEXT PRIMARY KEY, applied_at TEXT NOT NULL)");
-  for (const auto& m : kSqliteAndPostgres) {
+  for (const auto& m : kMigrations) {
     if (applied(*lease, m.id)) continue;
     lease->begin();
     try {
       // Several server processes may start at once on one PostgreSQL database.
       if (postgres) lease->query("SELECT pg_advisory_xact_lock(7311001)");
       if (!applied(*lease, m.id)) {
-        lease->script(postgres ? m.postgres : m.sqlite);
+        lease->script(forDialect(m.sql, db.dialect()));
         lease->query("INSERT INTO schema_migrations (id, applied_at) VALUES (?1, ?2)",
                      {std::string{m.id}, util::nowIso()});
       }

@@ -16,6 +16,10 @@ inline std::string nowIso() { return isoTime(Clock::now()); }
 std::string newUuid();
 // 8-4-4-4-12 hexadecimal digits, either case.
 bool isUuid(std::string_view text);
+// A real UTC instant in ISO 8601 form: YYYY-MM-DDTHH:MM:SS, optional fraction of 1 to 6 digits, then Z.
+bool isInstant(std::string_view text);
+// Ids are kept in lower case, so one UUID in two letter cases names one record.
+std::string lowerAscii(std::string_view text);
 // A random URL-safe token with `bytes` bytes of entropy.
 std::string randomToken(std::size_t bytes = 32);
 // Hex SHA-256: refresh tokens are stored only in this form.

@@ -1,0 +1,254 @@
+#include "store/records.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+namespace tarvo::store {
+namespace {
+
+// Columns every record table starts with.
+constexpr std::string_view kHeader = "id, tenant_id, version";
+constexpr std::size_t kHeaderColumns = 3;
+
+std::string placeholder(std::size_t n) { return "?" + std::to_string(n); }
+
+void checkColumn(const Table& table, std::string_view name) {
+  if (name == "id" || name == "version") return;
+  for (const auto& c : table.columns())
+    if (c.sql == name) return;
+  throw std::logic_error("no column " + std::string{name} + " in table " + std::string{table.name()});
+}
+
+json cellValue(const Column& column, const Row& row, std::size_t at) {
+  if (row.isNull(at)) return nullptr;
+  switch (column.kind) {
+    case Kind::integer:
+      return row.integer(at);
+    case Kind::real:
+      return row.real(at);
+    case Kind::flag:
+      return row.integer(at) != 0;
+    case Kind::json: {
+      json parsed = json::parse(row.text(at), nullptr, false);
+      return parsed.is_discarded() ? json(row.text(at)) : parsed;
+    }
+    case Kind::text:
+    case Kind::instant:
+      break;
+  }
+  return row.text(at);
+}
+
+}  // namespace
+
+Table::Table(std::string_view name, std::vector<Column> columns) : name_{name}, columns_{std::move(columns)} {
+  selectList_ = std::string{kHeader};
+  selected_ = kHeaderColumns;
+  std::string names{kHeader}, values = "?1, ?2, ?3", updates = "version = excluded.version";
+  std::size_t n = kHeaderColumns;
+  for (const auto& c : columns_) {
+    if (!c.wire.empty()) {
+      selectList_ += ", " + std::string{c.sql};
+      ++selected_;
+    }
+    names += ", " + std::string{c.sql};
+    values += ", " + placeholder(++n);
+    updates += ", " + std::string{c.sql} + " = excluded." + std::string{c.sql};
+  }
+  upsertSql_ = "INSERT INTO " + name_ + " (" + names + ") VALUES (" + values +
+               ") ON CONFLICT (tenant_id, id) DO UPDATE SET " + updates;
+}
+
+const Column* Table::column(std::string_view wire) const {
+  for (const auto& c : columns_)
+    if (!c.wire.empty() && c.wire == wire) return &c;
+  return nullptr;
+}
+
+json Table::toRecord(const Row& row) const {
+  json record = json::object();
+  record["id"] = row.text(0);
+  record["tenantId"] = row.text(1);
+  record["version"] = row.integer(2);
+  std::size_t at = kHeaderColumns;
+  for (const auto& c : columns_)
+    if (!c.wire.empty()) record[std::string{c.wire}] = cellValue(c, row, at++);
+  return record;
+}
+
+std::optional<Value> Table::toValue(const Column& column, const json& value) {
+  if (value.is_null()) return Value{nullptr};
+  switch (column.kind) {
+    case Kind::text:
+    case Kind::instant:
+      if (value.is_string()) return Value{value.get<std::string>()};
+      return std::nullopt;
+    case Kind::integer:
+      if (value.is_number_integer()) return Value{value.get<std::int64_t>()};
+      if (value.is_number_float() && std::nearbyint(value.get<double>()) == value.get<double>() &&
+          std::abs(value.get<double>()) < 9e15)
+        return Value{static_cast<std::int64_t>(value.get<double>())};
+      return std::nullopt;
+    case Kind::real:
+      if (value.is_number() && std::isfinite(value.get<double>())) return Value{value.get<double>()};
+      return std::nullopt;
+    case Kind::flag:
+      if (value.is_boolean()) return Value{std::int64_t{value.get<bool>()}};
+      if (value.is_number_integer() && (value == 0 || value == 1)) return Value{value.get<std::int64_t>()};
+      return std::nullopt;
+    case Kind::json:
+      if (value.is_array() || value.is_object()) return Value{value.dump()};
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<json> findRecord(Connection& conn, const Table& table, const std::string& tenantId,
+                               const std::string& id) {
+  auto rows = conn.query("SELECT " + table.selectList() + " FROM " + std::string{table.name()} +
+                             " WHERE tenant_id = ?1 AND id = ?2",
+                         {tenantId, id});
+  if (rows.empty()) return std::nullopt;
+  return table.toRecord(rows.one());
+}
+
+std::vector<json> findRecords(Connection& conn, const Table& table, const std::string& tenantId,
+                              std::span<const std::string> ids) {
+  std::vector<json> out;
+  // Chunks keep the statement within every engine's parameter limit and its text among few cached forms.
+  constexpr std::size_t kChunk = 100;
+  for (std::size_t start = 0; start < ids.size(); start += kChunk) {
+    const std::size_t count = std::min(kChunk, ids.size() - start);
+    std::string sql = "SELECT " + table.selectList() + " FROM " + std::string{table.name()} +
+                      " WHERE tenant_id = ?1 AND id IN (";
+    Params params{tenantId};
+    for (std::size_t i = 0; i < count; ++i) {
+      sql += (i ? ", " : "") + placeholder(i + 2);
+      params.push_back(ids[start + i]);
+    }
+    sql += ")";
+    for (const auto& row : conn.query(sql, params).rows) out.push_back(table.toRecord(row));
+  }
+  return out;
+}
+
+void writeRecord(Connection& conn, const Table& table, const std::string& tenantId, const json& record,
+                 std::int64_t version) {
+  Params params{record.at("id").get<std::string>(), tenantId, version};
+  params.reserve(kHeaderColumns + table.columns().size());
+  for (const auto& c : table.columns()) {
+    if (c.derive) {
+      params.push_back(c.derive(record));
+      continue;
+    }
+    const auto member = record.find(std::string{c.wire});
+    auto value = member == record.end() ? std::optional<Value>{nullptr} : Table::toValue(c, *member);
+    if (!value) throw DbError("member " + std::string{c.wire} + " does not fit its column");
+    params.push_back(std::move(*value));
+  }
+  conn.query(table.upsertSql(), params);
+}
+
+ListPage listRecords(Connection& conn, Dialect dialect, const Table& table, const std::string& tenantId,
+                     const ListQuery& query) {
+  Params params{tenantId};
+  std::string where = " FROM " + std::string{table.name()} + " WHERE tenant_id = ?1";
+  auto param = [&](Value v) {
+    params.push_back(std::move(v));
+    return placeholder(params.size());
+  };
+  for (const auto& clause : query.where) {
+    checkColumn(table, clause.column);
+    const std::string& col = clause.column;
+    using Op = Clause::Op;
+    switch (clause.op) {
+      case Op::equals:
+        where += " AND " + col + " = " + param(clause.values.at(0));
+        break;
+      case Op::notEquals:
+        where += " AND " + col + " <> " + param(clause.values.at(0));
+        break;
+      case Op::isNull:
+        where += " AND " + col + " IS NULL";
+        break;
+      case Op::notNull:
+        where += " AND " + col + " IS NOT NULL";
+        break;
+      case Op::atLeast:
+        where += " AND " + col + " >= " + param(clause.values.at(0));
+        break;
+      case Op::atMost:
+        where += " AND " + col + " <= " + param(clause.values.at(0));
+        break;
+      case Op::oneOf: {
+        std::string list;
+        for (const auto& v : clause.values) list += (list.empty() ? "" : ", ") + param(v);
+        where += list.empty() ? " AND 1 = 0" : " AND " + col + " IN (" + list + ")";
+        break;
+      }
+      case Op::contains:
+      case Op::listHas: {
+        Value needle = clause.values.at(0);
+        if (clause.op == Op::listHas) needle = "\"" + std::get<std::string>(needle) + "\"";
+        // A plain substring test: LIKE would read % and _ in the text and differs in case rules.
+        where += std::string{" AND "} + (dialect == Dialect::postgres ? "strpos(" : "instr(") + col + ", " +
+                 param(std::move(needle)) + ") > 0";
+        break;
+      }
+    }
+  }
+  std::string order;
+  for (const auto& o : query.orderBy) {
+    checkColumn(table, o.substr(0, o.find(' ')));
+    order += (order.empty() ? " ORDER BY " : ", ") + o;
+  }
+  const std::string limit = param(query.limit), offset = param(query.offset);
+  auto result = conn.query("SELECT " + table.selectList() + ", COUNT(*) OVER ()" + where + order + " LIMIT " +
+                               limit + " OFFSET " + offset,
+                           params);
+  ListPage page;
+  if (!result.empty()) {
+    page.total = result.rows.front().integer(table.selectedColumns());
+  } else if (query.offset > 0) {
+    params.resize(params.size() - 2);
+    page.total = conn.query("SELECT COUNT(*)" + where, params).one().integer(0);
+  }
+  page.items.reserve(result.rows.size());
+  for (const auto& row : result.rows) page.items.push_back(table.toRecord(row));
+  return page;
+}
+
+std::vector<FeedEntry> readFeed(Connection& conn, std::span<const Table* const> tables,
+                                const std::string& tenantId, std::int64_t since, std::int64_t limit) {
+  // Which tables hold the page's versions: a merge of the tables' (tenant_id, version) indexes.
+  std::string sql;
+  for (std::size_t i = 0; i < tables.size(); ++i)
+    sql += (i ? " UNION ALL " : "") + std::string{"SELECT version, "} + std::to_string(i) + " FROM " +
+           std::string{tables[i]->name()} + " WHERE tenant_id = ?1 AND version > ?2";
+  sql += " ORDER BY 1 LIMIT ?3";
+  auto versions = conn.query(sql, {tenantId, since, limit});
+  if (versions.empty()) return {};
+  const std::int64_t last = versions.rows.back().integer(0);
+  std::vector<bool> present(tables.size());
+  for (const auto& row : versions.rows) present.at(static_cast<std::size_t>(row.integer(1))) = true;
+
+  std::vector<std::pair<std::int64_t, FeedEntry>> entries;
+  entries.reserve(versions.rows.size());
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    if (!present[i]) continue;
+    const Table& table = *tables[i];
+    auto rows = conn.query("SELECT " + table.selectList() + " FROM " + std::string{table.name()} +
+                               " WHERE tenant_id = ?1 AND version > ?2 AND version <= ?3",
+                           {tenantId, since, last});
+    for (const auto& row : rows.rows) entries.push_back({row.integer(2), {&table, table.toRecord(row)}});
+  }
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<FeedEntry> out;
+  out.reserve(entries.size());
+  for (auto& [version, entry] : entries) out.push_back(std::move(entry));
+  return out;
+}
+
+}  // namespace tarvo::store
