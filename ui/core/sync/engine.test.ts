@@ -1,9 +1,14 @@
 import { describe, expect, it, vi } from "vitest";
+import { apiJson } from "../api/client";
+import { setApiBaseForTests } from "../api/config";
+import { REQUEST_TIMEOUT_MS } from "../api/deadline";
 import { ApiError, NetworkError } from "../api/errors";
-import { engineFor, FakeSyncServer } from "../testing/fakeServer";
+import { DEVICE_ID, engineFor, FakeSyncServer } from "../testing/fakeServer";
 import { insertRow, outboxRows, travelerRow, uuid } from "../testing/fixtures";
+import { ioTurns, startLocalServer } from "../testing/localServer";
 import { openMigratedDb } from "../testing/sqljs";
 import type { PulledChange } from "./apply";
+import { createSyncEngine } from "./engine";
 
 const TS = "2026-03-01T10:00:00.000Z";
 
@@ -351,5 +356,39 @@ describe("status and phases", () => {
     const broken = engineFor({ ...db, select: () => Promise.reject(new Error("db gone")) }, server, online);
     await expect(broken.syncNow()).rejects.toThrow("db gone");
     expect(broken.status.get().phase).toBe("idle");
+  });
+
+  it("ends a run against a server that never answers as offline, and the next run starts afresh", async () => {
+    const { db } = await openMigratedDb();
+    const server = await startLocalServer(() => "silence");
+    setApiBaseForTests(server.base);
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      const engine = createSyncEngine({
+        db: async () => db,
+        deviceId: () => DEVICE_ID,
+        isOnline: () => true,
+        request: apiJson,
+      });
+      const run = engine.syncNow();
+      await server.received(1);
+      expect(engine.syncNow()).toBe(run);
+      expect(engine.status.get().phase).toBe("syncing");
+      await vi.advanceTimersByTimeAsync(REQUEST_TIMEOUT_MS);
+      await ioTurns();
+      await run;
+      expect(engine.status.get()).toMatchObject({ phase: "offline", error: "Server unreachable" });
+
+      const next = engine.syncNow();
+      expect(next).not.toBe(run);
+      await server.received(2);
+      expect(server.paths.map((p) => p.split("?")[0])).toEqual(["/sync/pull", "/sync/pull"]);
+      await vi.advanceTimersByTimeAsync(REQUEST_TIMEOUT_MS);
+      await next;
+    } finally {
+      vi.useRealTimers();
+      setApiBaseForTests(null);
+      await server.close();
+    }
   });
 });
