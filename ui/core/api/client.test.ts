@@ -1,5 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ioTurns, startLocalServer, DRIP_EVERY_MS, type LocalServer } from "../testing/localServer";
+import {
+  DRIP_EVERY_MS,
+  ioTurns,
+  startLocalServer,
+  type Answer,
+  type LocalServer,
+} from "../testing/localServer";
 import { apiDownload, apiJson, configureAuth, jsonInit } from "./client";
 import { loadApiSettings, setApiBaseForTests } from "./config";
 import { REQUEST_TIMEOUT_MS, TRANSFER_TIMEOUT_MS } from "./deadline";
@@ -173,7 +179,7 @@ function watch(promise: Promise<unknown>) {
   return state;
 }
 
-describe("deadlines against a real server that does not answer", () => {
+describe("deadlines against a real server", () => {
   let server: LocalServer | null = null;
   beforeEach(() =>
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] }),
@@ -184,7 +190,7 @@ describe("deadlines against a real server that does not answer", () => {
     server = null;
   });
 
-  async function serve(answer: "silence" | "drip") {
+  async function serve(answer: Answer) {
     server = await startLocalServer(() => answer);
     setApiBaseForTests(server.base);
   }
@@ -221,6 +227,12 @@ describe("deadlines against a real server that does not answer", () => {
   ])("ends %s to a silent server at its deadline", async (_, request, deadline) => {
     await serve("silence");
     await expectEndsAt(request(), deadline);
+  });
+
+  it("reads an answer given in time whole and leaves no timer behind", async () => {
+    await serve({ status: 200, body: { ok: true } });
+    expect(await apiJson("/x")).toEqual({ ok: true });
+    expect(vi.getTimerCount()).toBe(0);
   });
 
   it("ends a reply whose body drips a byte at a time at the deadline, not at the last byte", async () => {

@@ -265,28 +265,73 @@ describe("pull", () => {
     ]);
   });
 
-  it("asks again for a page that failed, with capture back on and the version unchanged", async () => {
+  it("holds a record it cannot store without losing the feed, names it, and stores it once it can", async () => {
     const { raw, server, engine, remote } = await setup();
+    await raw.execute("PRAGMA foreign_keys = ON");
+    const supplier = (fields: Record<string, unknown>) =>
+      change(5, { tenantId: "o", name: "مورد", updatedAt: TS, ...fields }, { entity: "suppliers" });
+    const cashbox = change(
+      9,
+      { tenantId: "o", name: "main", currency: "USD", updatedAt: TS },
+      { entity: "cashboxes" },
+    );
+    const voucher = change(
+      8,
+      {
+        tenantId: "o",
+        type: "in",
+        direction: "in",
+        amount: 10,
+        currency: "USD",
+        rateToBase: 1,
+        cashboxId: uuid(9),
+        partyType: "traveler",
+        date: "2026-01-01",
+        createdAt: TS,
+        updatedAt: TS,
+      },
+      { entity: "vouchers" },
+    );
     server.pages = [
       { version: 4, hasMore: true, changes: [change(1, travelerRow(1))] },
-      { version: 8, hasMore: false, changes: [change(2, travelerRow(2)), change(3, { fullName: "ناقص" })] },
+      // A supplier without its type, and a voucher whose cashbox comes later.
+      {
+        version: 8,
+        hasMore: false,
+        changes: [change(2, travelerRow(2)), supplier({}), voucher, change(3, travelerRow(3))],
+      },
     ];
     await engine.syncNow();
-    expect(engine.status.get()).toMatchObject({ phase: "error" });
-    expect(engine.status.get().error).toMatch(/NOT NULL constraint failed/);
-    expect(remote).not.toHaveBeenCalled();
-    expect(await raw.select("SELECT last_pulled_version AS v, applying FROM _sync_state")).toEqual([
-      { v: 4, applying: 0 },
-    ]);
-
-    server.pages = [
-      { version: 8, hasMore: false, changes: [change(2, travelerRow(2)), change(3, travelerRow(3))] },
-    ];
-    await engine.syncNow();
-    expect(server.pullSince).toEqual([0, 4, 4]);
     expect(await raw.select("SELECT count(*) AS n FROM travelers")).toEqual([{ n: 3 }]);
+    expect(await raw.select("SELECT last_pulled_version AS v, applying FROM _sync_state")).toEqual([
+      { v: 8, applying: 0 },
+    ]);
+    expect(engine.status.get()).toMatchObject({
+      phase: "error",
+      error: null,
+      held: 2,
+      heldRecord: { entity: "suppliers", id: uuid(5), reason: "NOT NULL constraint failed: suppliers.type" },
+    });
+    expect(remote).toHaveBeenCalledTimes(1);
+
+    // The voucher is tried again at the next run, after the page that brings its cashbox.
+    server.pages = [{ version: 9, hasMore: false, changes: [cashbox] }];
+    await engine.syncNow();
+    expect(await raw.select("SELECT id FROM vouchers")).toEqual([{ id: uuid(8) }]);
+    expect(engine.status.get()).toMatchObject({ phase: "error", held: 1, heldRecord: { id: uuid(5) } });
+
+    // Nothing new and still unstorable: the run says so again and reloads nothing.
+    await engine.syncNow();
+    expect(engine.status.get()).toMatchObject({ phase: "error", held: 1 });
+    expect(remote).toHaveBeenCalledTimes(2);
+
+    // The server mends the record: its next version stores, and the bar is calm again.
+    server.pages = [{ version: 11, hasMore: false, changes: [supplier({ type: "hotel" })] }];
+    await engine.syncNow();
+    expect(server.pullSince).toEqual([0, 4, 8, 9, 9]);
+    expect(await raw.select("SELECT type FROM suppliers")).toEqual([{ type: "hotel" }]);
+    expect(engine.status.get()).toMatchObject({ phase: "idle", held: 0, heldRecord: null, error: null });
     expect(await outboxRows(raw)).toEqual([]);
-    expect(engine.status.get()).toMatchObject({ phase: "idle", error: null });
   });
 
   it("refuses a server that says there is more without moving on", async () => {
