@@ -6,6 +6,7 @@ import {
   syncNow,
   type LocalSyncStatus,
 } from "../core/sync";
+import type { HeldRecord } from "../core/sync/held";
 import { classNames } from "../kit";
 import { useOnline } from "./online";
 
@@ -18,16 +19,17 @@ function formatTime(at: string): string {
 }
 
 /** Names the record, so that the office can find it on the server and mend it. */
-function heldText({ held, heldRecord }: LocalSyncStatus): string {
-  const record = heldRecord ? `${heldRecord.entity} ${heldRecord.id}` : "";
-  return held > 1 ? `تعذّر حفظ ${held} سجل من الخادم، أوّلها: ${record}` : `تعذّر حفظ سجل من الخادم: ${record}`;
+function heldText(held: number, { entity, id }: HeldRecord): string {
+  return held > 1
+    ? `تعذّر حفظ ${held} سجل من الخادم، أوّلها: ${entity} ${id}`
+    : `تعذّر حفظ سجل من الخادم: ${entity} ${id}`;
 }
 
 export function syncBarText(status: LocalSyncStatus, online: boolean): string {
   if (!online || status.phase === "offline") return `بدون إنترنت · ${status.pending} تغيير على الجهاز`;
   if (status.phase === "syncing") return "جارٍ الرفع…";
   if (status.phase === "error") {
-    if (status.held > 0) return heldText(status);
+    if (status.heldRecord) return heldText(status.held, status.heldRecord);
     return status.failed > 0 ? `في خطأ · ${status.failed} تغيير رفضه الخادم` : "في خطأ بالمزامنة";
   }
   if (status.lastSyncAt) return `متزامن · آخر مزامنة ${formatTime(status.lastSyncAt)}`;

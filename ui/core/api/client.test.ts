@@ -195,15 +195,16 @@ describe("deadlines against a real server", () => {
     setApiBaseForTests(server.base);
   }
 
-  /** The request is still open just before `deadline` and ends as a NetworkError at it. */
+  /** The request is still open just before `deadline`, time going by in `stepMs` steps, and ends at it. */
   async function expectEndsAt(request: Promise<unknown>, deadline: number, stepMs = deadline) {
     const state = watch(request);
     await server!.received(1);
-    for (let at = stepMs; at < deadline; at += stepMs) {
+    let elapsed = 0;
+    for (; elapsed + stepMs < deadline; elapsed += stepMs) {
       await vi.advanceTimersByTimeAsync(stepMs);
       await ioTurns();
     }
-    await vi.advanceTimersByTimeAsync(deadline - 1 - Math.floor((deadline - 1) / stepMs) * stepMs);
+    await vi.advanceTimersByTimeAsync(deadline - 1 - elapsed);
     await ioTurns();
     expect(state.settled).toBe(false);
     await vi.advanceTimersByTimeAsync(1);

@@ -303,8 +303,8 @@ async function transactionOpen(raw: SqlBackend): Promise<boolean> {
 }
 
 /**
- * One write section with capture off, in one transaction: a page lands whole or not at all, and its
- * statements share one commit instead of one each. The version is recorded with the page's rows, and
+ * One write section with capture off, in one transaction: a page lands whole (its refused records held,
+ * below) or not at all, and its statements share one commit instead of one each. The version is recorded with the page's rows, and
  * capture is switched back on whatever happens. Statements without parameters share a round trip; the
  * version goes into the text when it is an integer the text can hold exactly.
  *
