@@ -6,6 +6,7 @@ import {
   syncNow,
   type LocalSyncStatus,
 } from "../core/sync";
+import type { HeldRecord } from "../core/sync/held";
 import { classNames } from "../kit";
 import { useOnline } from "./online";
 
@@ -17,10 +18,18 @@ function formatTime(at: string): string {
   return timeFormat.format(new Date(at));
 }
 
+/** Names the record, so that the office can find it on the server and mend it. */
+function heldText(held: number, { entity, id }: HeldRecord): string {
+  return held > 1
+    ? `تعذّر حفظ ${held} سجل من الخادم، أوّلها: ${entity} ${id}`
+    : `تعذّر حفظ سجل من الخادم: ${entity} ${id}`;
+}
+
 export function syncBarText(status: LocalSyncStatus, online: boolean): string {
   if (!online || status.phase === "offline") return `بدون إنترنت · ${status.pending} تغيير على الجهاز`;
   if (status.phase === "syncing") return "جارٍ الرفع…";
   if (status.phase === "error") {
+    if (status.heldRecord) return heldText(status.held, status.heldRecord);
     return status.failed > 0 ? `في خطأ · ${status.failed} تغيير رفضه الخادم` : "في خطأ بالمزامنة";
   }
   if (status.lastSyncAt) return `متزامن · آخر مزامنة ${formatTime(status.lastSyncAt)}`;
@@ -34,7 +43,10 @@ export function SyncBar() {
   useEffect(() => startSyncLoop(), []);
   const calm = online && (status.phase === "idle" || status.phase === "syncing");
   return (
-    <footer className={classNames("syncbar", !calm && "syncbar--pending")} title={status.error ?? undefined}>
+    <footer
+      className={classNames("syncbar", !calm && "syncbar--pending")}
+      title={status.error ?? status.heldRecord?.reason}
+    >
       <span className="syncbar__text">{syncBarText(status, online)}</span>
       {online && status.phase !== "syncing" && (
         <button type="button" className="ui-btn ui-btn--sm" onClick={() => void syncNow().catch(() => {})}>

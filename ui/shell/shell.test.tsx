@@ -180,11 +180,18 @@ describe("theme", () => {
 
 describe("sync bar", () => {
   const status = (fields: Partial<typeof INITIAL_SYNC_STATUS>) => ({ ...INITIAL_SYNC_STATUS, ...fields });
+  const heldRecord = { entity: "suppliers", id: "s1", reason: "NOT NULL constraint failed: suppliers.type" };
   it.each([
     [status({ pending: 3 }), false, "بدون إنترنت · 3 تغيير على الجهاز"],
     [status({ phase: "offline", pending: 0 }), true, "بدون إنترنت · 0 تغيير على الجهاز"],
     [status({ phase: "syncing" }), true, "جارٍ الرفع…"],
     [status({ phase: "error", failed: 2 }), true, "في خطأ · 2 تغيير رفضه الخادم"],
+    [
+      status({ phase: "error", failed: 2, held: 1, heldRecord }),
+      true,
+      "تعذّر حفظ سجل من الخادم: suppliers s1",
+    ],
+    [status({ phase: "error", held: 3, heldRecord }), true, "تعذّر حفظ 3 سجل من الخادم، أوّلها: suppliers s1"],
     [status({ phase: "error" }), true, "في خطأ بالمزامنة"],
     [status({}), true, "متزامن"],
   ])("%j online=%s", (value, online, text) => expect(syncBarText(value, online)).toBe(text));

@@ -1,6 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import {
+  DRIP_EVERY_MS,
+  ioTurns,
+  startLocalServer,
+  type Answer,
+  type LocalServer,
+} from "../testing/localServer";
 import { apiDownload, apiJson, configureAuth, jsonInit } from "./client";
 import { loadApiSettings, setApiBaseForTests } from "./config";
+import { REQUEST_TIMEOUT_MS, TRANSFER_TIMEOUT_MS } from "./deadline";
 import { ApiError, NetworkError, errorMessage } from "./errors";
 
 const BASE = "http://api.test/api/v1";
@@ -158,6 +166,79 @@ describe("401 handling", () => {
     expect(authHeader(fetchMock.mock.calls[0][1])).toBeNull();
     expect(refresh).not.toHaveBeenCalled();
     expect(onUnauthorized).not.toHaveBeenCalled();
+  });
+});
+
+/** Whether a promise has settled yet, and how. */
+function watch(promise: Promise<unknown>) {
+  const state: { settled: boolean; outcome?: unknown } = { settled: false };
+  promise.then(
+    (value) => Object.assign(state, { settled: true, outcome: value }),
+    (error: unknown) => Object.assign(state, { settled: true, outcome: error }),
+  );
+  return state;
+}
+
+describe("deadlines against a real server", () => {
+  let server: LocalServer | null = null;
+  beforeEach(() =>
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] }),
+  );
+  afterEach(async () => {
+    vi.useRealTimers();
+    await server?.close();
+    server = null;
+  });
+
+  async function serve(answer: Answer) {
+    server = await startLocalServer(() => answer);
+    setApiBaseForTests(server.base);
+  }
+
+  /** The request is still open just before `deadline`, time going by in `stepMs` steps, and ends at it. */
+  async function expectEndsAt(request: Promise<unknown>, deadline: number, stepMs = deadline) {
+    const state = watch(request);
+    await server!.received(1);
+    let elapsed = 0;
+    for (; elapsed + stepMs < deadline; elapsed += stepMs) {
+      await vi.advanceTimersByTimeAsync(stepMs);
+      await ioTurns();
+    }
+    await vi.advanceTimersByTimeAsync(deadline - 1 - elapsed);
+    await ioTurns();
+    expect(state.settled).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    await ioTurns();
+    expect(state.outcome).toBeInstanceOf(NetworkError);
+    expect((state.outcome as NetworkError).cause).toMatchObject({
+      message: `No complete answer within ${deadline} ms`,
+    });
+  }
+
+  it.each([
+    ["a read", () => apiJson("/x"), REQUEST_TIMEOUT_MS],
+    ["a JSON write", () => apiJson("/x", jsonInit("POST", { a: 1 })), REQUEST_TIMEOUT_MS],
+    [
+      "an upload",
+      () => apiJson("/x", { method: "POST", body: new Uint8Array([1, 2, 3]) }),
+      TRANSFER_TIMEOUT_MS,
+    ],
+    ["an export", () => apiDownload("/x"), TRANSFER_TIMEOUT_MS],
+    ["a request with its own deadline", () => apiJson("/x", { timeoutMs: 1234 }), 1234],
+  ])("ends %s to a silent server at its deadline", async (_, request, deadline) => {
+    await serve("silence");
+    await expectEndsAt(request(), deadline);
+  });
+
+  it("reads an answer given in time whole and leaves no timer behind", async () => {
+    await serve({ status: 200, body: { ok: true } });
+    expect(await apiJson("/x")).toEqual({ ok: true });
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("ends a reply whose body drips a byte at a time at the deadline, not at the last byte", async () => {
+    await serve("drip");
+    await expectEndsAt(apiJson("/x"), REQUEST_TIMEOUT_MS, DRIP_EVERY_MS);
   });
 });
 

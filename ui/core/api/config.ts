@@ -1,4 +1,8 @@
+import { fetchWithin } from "./deadline";
+
 const FALLBACK_API_BASE = "http://127.0.0.1:8080/api/v1";
+/** Start-up waits for the settings file, which comes from the page's own origin: a short wait. */
+const SETTINGS_TIMEOUT_MS = 5_000;
 
 function withoutTrailingSlash(url: string): string {
   return url.replace(/\/+$/, "");
@@ -18,13 +22,13 @@ let loading: Promise<void> | null = null;
 
 async function readInstallationSettings(): Promise<void> {
   try {
-    const reply = await fetch("/config.json", { cache: "no-store" });
+    const reply = await fetchWithin("/config.json", { cache: "no-store" }, SETTINGS_TIMEOUT_MS);
     if (!reply.ok) return;
     const settings: unknown = await reply.json();
     const apiBase = (settings as { apiBase?: unknown } | null)?.apiBase;
     if (typeof apiBase === "string" && apiBase !== "") API_BASE = withoutTrailingSlash(apiBase);
   } catch {
-    // No settings file or an unreadable one: the build default stands.
+    // No settings file, an unreadable one or none in time: the build default stands.
   }
 }
 

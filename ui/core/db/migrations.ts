@@ -29,6 +29,14 @@ CREATE TABLE IF NOT EXISTS _sync_state (
 );
 INSERT OR IGNORE INTO _sync_state (id) VALUES (1);
 UPDATE _sync_state SET applying = 0;
+-- Pulled records the device could not store, kept to be tried again.
+CREATE TABLE IF NOT EXISTS _sync_held (
+  entity TEXT NOT NULL,
+  entity_id TEXT NOT NULL,
+  change TEXT NOT NULL,
+  reason TEXT NOT NULL,
+  PRIMARY KEY (entity, entity_id)
+);
 `;
 
 export const NOW_SQL = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";

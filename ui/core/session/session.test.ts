@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { apiJson } from "../api";
+import { NetworkError, REQUEST_TIMEOUT_MS, apiJson } from "../api";
 import { setApiBaseForTests } from "../api/config";
+import { ioTurns, startLocalServer } from "../testing/localServer";
 import { SecretStore } from "../secret";
 import type { HostBridge } from "../host";
 import { deviceLabel, getDeviceId } from "./device";
@@ -149,13 +150,14 @@ describe("sign-in, refresh and sign-out", () => {
   });
 
   it.each([
-    ["an error status", () => json(401, {})],
-    ["a reply that is not a token pair", () => json(200, { accessToken: 1 })],
-    ["no network", () => Promise.reject(new TypeError("offline"))],
-  ])("refresh resolves false on %s and leaves the session", async (_, reply) => {
+    ["an error status", "false", () => json(401, {})],
+    ["a reply that is not a token pair", "false", () => json(200, { accessToken: 1 })],
+    ["no network", "NetworkError", () => Promise.reject(new TypeError("offline"))],
+  ])("refresh answers %s with %s and leaves the session", async (_, outcome, reply) => {
     setSession(SESSION);
     stubFetch(reply);
-    expect(await refreshTokens()).toBe(false);
+    const result = await refreshTokens().catch((error: unknown) => error);
+    expect(result instanceof NetworkError ? "NetworkError" : String(result)).toBe(outcome);
     expect(getSession()).toEqual(SESSION);
   });
 
@@ -187,6 +189,42 @@ describe("sign-in, refresh and sign-out", () => {
     expect(results.every((r) => r.status === "rejected")).toBe(true);
     expect(fetchMock.mock.calls.filter(([url]) => url.endsWith("/auth/refresh"))).toHaveLength(1);
     expect(getSession()).toBeNull();
+  });
+
+  it("ends a stuck refresh at its deadline: the requests waiting on it fail as NetworkError, the session stays", async () => {
+    const server = await startLocalServer((path) =>
+      path === "/auth/refresh" ? "silence" : { status: 401, body: {} },
+    );
+    try {
+      vi.spyOn(navigator, "onLine", "get").mockReturnValue(false);
+      await restoreSession();
+      setApiBaseForTests(server.base);
+      setSession(SESSION);
+      vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+      const waiting = Promise.allSettled([apiJson("/a"), apiJson("/b"), apiJson("/c")]);
+      await server.received(4);
+      await vi.advanceTimersByTimeAsync(REQUEST_TIMEOUT_MS);
+      await ioTurns();
+      const results = await waiting;
+      expect(results.map((r) => r.status === "rejected" && r.reason instanceof NetworkError)).toEqual([
+        true,
+        true,
+        true,
+      ]);
+      expect(server.paths.filter((p) => p === "/auth/refresh")).toHaveLength(1);
+      expect(getSession()).toEqual(SESSION);
+
+      // The slot is free again: the next 401 tries a new refresh.
+      const next = apiJson("/d").catch((error: unknown) => error);
+      await server.received(6);
+      await vi.advanceTimersByTimeAsync(REQUEST_TIMEOUT_MS);
+      expect(await next).toBeInstanceOf(NetworkError);
+      expect(server.paths.filter((p) => p === "/auth/refresh")).toHaveLength(2);
+    } finally {
+      vi.useRealTimers();
+      vi.restoreAllMocks();
+      await server.close();
+    }
   });
 
   it("signs out locally even when the server cannot be reached", async () => {

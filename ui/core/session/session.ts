@@ -1,4 +1,13 @@
-import { API_BASE, apiJson, configureAuth, jsonInit, loadApiSettings } from "../api";
+import {
+  API_BASE,
+  NetworkError,
+  REQUEST_TIMEOUT_MS,
+  apiJson,
+  configureAuth,
+  fetchWithin,
+  jsonInit,
+  loadApiSettings,
+} from "../api";
 import { SecretStore } from "../secret";
 import { deviceLabel, getDeviceId } from "./device";
 import {
@@ -119,14 +128,18 @@ export async function signIn(phone: string, password: string): Promise<Me> {
 }
 
 function postWithoutBearer(path: string, body: unknown): Promise<Response> {
-  return fetch(API_BASE + path, {
+  const init = {
     method: "POST",
     headers: { "content-type": "application/json" },
     body: JSON.stringify(body),
-  });
+  };
+  return fetchWithin(API_BASE + path, init, REQUEST_TIMEOUT_MS);
 }
 
-/** Installed as the API client's refresh hook: never rejects. */
+/**
+ * Installed as the API client's refresh hook: false when the server refuses the pair; a NetworkError when
+ * it cannot be reached in time, which keeps the session for the next try.
+ */
 export async function refreshTokens(): Promise<boolean> {
   const started = current;
   if (!started) return false;
@@ -144,7 +157,8 @@ export async function refreshTokens(): Promise<boolean> {
     });
     void reloadMe();
     return true;
-  } catch {
+  } catch (error) {
+    if (error instanceof NetworkError) throw error;
     return false;
   }
 }

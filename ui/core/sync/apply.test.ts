@@ -174,6 +174,25 @@ async function openWithForeignKeys() {
   return opened;
 }
 
+/** The first insert fails the way a full disk does: the engine rolls the whole transaction back. */
+function fullDiskAtFirstInsert(raw: SqlBackend): SqlBackend {
+  let failed = false;
+  return {
+    select: (sql, params) => raw.select(sql, params),
+    execute: async (sql, params) => {
+      if (!failed && sql.startsWith("INSERT")) {
+        failed = true;
+        await raw.execute("ROLLBACK");
+        throw new Error("database or disk is full");
+      }
+      return raw.execute(sql, params);
+    },
+  };
+}
+
+const outboxCount = async (raw: SqlBackend) =>
+  Number((await raw.select<{ n: number }>("SELECT count(*) AS n FROM _outbox"))[0].n);
+
 /** Counts the statements a page costs, to show the batching does fewer round trips. */
 function counting(raw: SqlBackend) {
   const counter = { calls: 0 };
@@ -219,9 +238,7 @@ describe("batched apply", () => {
     expect(allLocalMigrations.length).toBe(9);
   });
 
-  it("fails a page whole, the same way, and converges when the page is applied again", async () => {
-    const slow = await openWithForeignKeys();
-    const fast = await openWithForeignKeys();
+  it("holds the records the database refuses, lands the rest with the version, and stores them once mended", async () => {
     const voucher = (n: number, cashbox: string): PulledChange => ({
       entity: "vouchers",
       id: uuid(n),
@@ -241,32 +258,73 @@ describe("batched apply", () => {
         updatedAt: "x",
       },
     });
-    const broken = [voucher(1, uuid(400)), voucher(2, uuid(499)), voucher(3, uuid(400))];
-    for (const { db, apply } of [
-      { db: slow.db, apply: applyChangesOneByOne },
-      { db: fast.db, apply: applyChangesBatched },
-    ]) {
-      await expect(applyPulledPage(db, broken, 7, apply)).rejects.toThrow("FOREIGN KEY constraint failed");
-    }
-    for (const { raw } of [slow, fast]) {
-      expect(await raw.select("SELECT last_pulled_version AS v, applying FROM _sync_state")).toEqual([
-        { v: 0, applying: 0 },
+    const supplier = (fields: Record<string, unknown>): PulledChange => ({
+      entity: "suppliers",
+      id: uuid(9),
+      op: "upsert",
+      clientTs: "x",
+      data: { tenantId: "o", name: "مورد", updatedAt: "x", ...fields },
+    });
+    const mendCashbox = (n: number): PulledChange => ({
+      ...voucher(n, uuid(400)),
+      data: { cashboxId: uuid(400) },
+    });
+    const broken = [
+      voucher(1, uuid(400)),
+      voucher(2, uuid(499)),
+      supplier({}),
+      voucher(3, uuid(400)),
+      // Refused, then mended by a later change of the same page.
+      voucher(4, uuid(499)),
+      mendCashbox(4),
+    ];
+    const mending = [mendCashbox(2), supplier({ type: "hotel" })];
+    const held = (raw: SqlBackend) =>
+      raw.select("SELECT entity, entity_id, reason FROM _sync_held ORDER BY rowid");
+    const dbs = [];
+    for (const apply of [applyChangesOneByOne, applyChangesBatched]) {
+      const { raw, db } = await openWithForeignKeys();
+      dbs.push(raw);
+      expect(await applyPulledPage(db, broken, 7, apply)).toBe(2);
+      expect(await raw.select("SELECT id, cashbox_id FROM vouchers ORDER BY id")).toEqual(
+        [1, 3, 4].map((n) => ({ id: uuid(n), cashbox_id: uuid(400) })),
+      );
+      expect(await held(raw)).toEqual([
+        { entity: "vouchers", entity_id: uuid(2), reason: "FOREIGN KEY constraint failed" },
+        { entity: "suppliers", entity_id: uuid(9), reason: "NOT NULL constraint failed: suppliers.type" },
       ]);
+      expect(await raw.select("SELECT last_pulled_version AS v, applying FROM _sync_state")).toEqual([
+        { v: 7, applying: 0 },
+      ]);
+
+      // A held record is tried again, unchanged, when the held changes come as a page: still refused.
+      const again = await raw.select<{ change: string }>("SELECT change FROM _sync_held ORDER BY rowid");
+      const heldPage = again.map((row) => JSON.parse(row.change) as PulledChange);
+      expect(await applyPulledPage(db, heldPage, 7, apply)).toBe(2);
+
+      // Partial changes of the held records lay over what they held.
+      expect(await applyPulledPage(db, mending, 9, apply)).toBe(0);
+      expect(await held(raw)).toEqual([]);
+      expect(await raw.select("SELECT amount, cashbox_id FROM vouchers WHERE id = ?", [uuid(2)])).toEqual([
+        { amount: 2, cashbox_id: uuid(400) },
+      ]);
+      expect(await raw.select("SELECT name, type FROM suppliers")).toEqual([{ name: "مورد", type: "hotel" }]);
+      expect(await outboxCount(raw)).toBe(0);
     }
-    const mended = [voucher(1, uuid(400)), voucher(2, uuid(400)), voucher(3, uuid(400))];
-    await applyPulledPage(slow.db, mended, 7, applyChangesOneByOne);
-    await applyPulledPage(fast.db, mended, 7, applyChangesBatched);
-    expect(await dumpTables(fast.raw, ["vouchers"])).toEqual(await dumpTables(slow.raw, ["vouchers"]));
+    const [slow, fast] = await Promise.all(dbs.map((raw) => dumpTables(raw, ["vouchers", "suppliers"])));
+    expect(fast).toEqual(slow);
   });
 
   it.each([
-    { level: 2, version: 7, lands: true },
-    { level: 2, version: 7, lands: false },
-    { level: 0, version: 7, lands: true },
-    { level: 2, version: 2.5, lands: true },
-    { level: 2, version: 2.5, lands: false },
-  ])("gives the connection its own synchronous level back (%o)", async ({ level, version, lands }) => {
-    const { raw, db } = await openWithForeignKeys();
+    { level: 2, version: 7, fault: "none" },
+    { level: 2, version: 7, fault: "refused record" },
+    { level: 2, version: 7, fault: "full disk" },
+    { level: 0, version: 7, fault: "none" },
+    { level: 2, version: 2.5, fault: "none" },
+    { level: 2, version: 2.5, fault: "refused record" },
+    { level: 2, version: 2.5, fault: "full disk" },
+  ])("gives the connection its own synchronous level back (%o)", async ({ level, version, fault }) => {
+    const { raw } = await openWithForeignKeys();
     await raw.execute(`PRAGMA synchronous = ${level}`);
     const change: PulledChange = {
       entity: "cash_closings",
@@ -275,7 +333,7 @@ describe("batched apply", () => {
       clientTs: "x",
       data: {
         tenantId: "o",
-        cashboxId: lands ? uuid(400) : uuid(499),
+        cashboxId: fault === "refused record" ? uuid(499) : uuid(400),
         date: "2026-01-01",
         expected: 1,
         counted: 1,
@@ -284,35 +342,23 @@ describe("batched apply", () => {
         updatedAt: "x",
       },
     };
+    const db = createLocalDb(fault === "full disk" ? fullDiskAtFirstInsert(raw) : raw);
     const applied = applyPulledPage(db, [change], version);
-    if (lands) await applied;
-    else await expect(applied).rejects.toThrow("FOREIGN KEY constraint failed");
+    if (fault === "full disk") await expect(applied).rejects.toThrow("database or disk is full");
+    else expect(await applied).toBe(fault === "none" ? 0 : 1);
     expect(await raw.select("PRAGMA synchronous")).toEqual([{ synchronous: level }]);
     expect(await raw.select("SELECT last_pulled_version AS v, applying FROM _sync_state")).toEqual([
-      { v: lands ? version : 0, applying: 0 },
+      { v: fault === "full disk" ? 0 : version, applying: 0 },
     ]);
   });
 
   it("writes nothing with statements already sent when a failure has ended the transaction", async () => {
     const { raw } = await openMigratedDb();
-    let failed = false;
-    // The first upsert fails the way a full disk does: the engine rolls the whole transaction back.
-    const failing: SqlBackend = {
-      select: (sql, params) => raw.select(sql, params),
-      execute: async (sql, params) => {
-        if (!failed && sql.startsWith("INSERT")) {
-          failed = true;
-          await raw.execute("ROLLBACK");
-          throw new Error("database or disk is full");
-        }
-        return raw.execute(sql, params);
-      },
-    };
     const page = Array.from({ length: 2 * UPSERT_ROWS }, (_, i): PulledChange => {
       const id = uuid(i);
       return { entity: "travelers", id, op: "upsert", clientTs: "x", data: camel(travelerRow(i, { id })) };
     });
-    await expect(applyPulledPage(createLocalDb(failing), page, 3)).rejects.toThrow(
+    await expect(applyPulledPage(createLocalDb(fullDiskAtFirstInsert(raw)), page, 3)).rejects.toThrow(
       "database or disk is full",
     );
     expect(

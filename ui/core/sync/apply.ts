@@ -1,7 +1,17 @@
 import type { LocalDb, SqlBackend, SqlValue } from "../db/types";
 import { toSqlValue } from "../db/sqlText";
 import { NOW_SQL } from "../db/migrations";
+import { errorText } from "../host";
 import { SYNC_ENTITY_PATTERN, toSnakeCase } from "../../shared/sync";
+import {
+  heldKey,
+  holdChanges,
+  mergeChanges,
+  readHeldChanges,
+  releaseHeld,
+  withHeld,
+  type Refusal,
+} from "./held";
 
 /** A change as pulled; nothing in it is trusted to have the right shape. */
 export interface PulledChange {
@@ -253,23 +263,69 @@ function durableLevel(raw: SqlBackend): Promise<number> {
 }
 
 /**
- * One write section with capture off, in one transaction: a page lands whole or not at all, and its
- * statements share one commit instead of one each. The version is recorded with the page's rows, and
+ * Writes the changes one at a time, each in a savepoint. A change the database refuses (a record that
+ * breaks a constraint) is undone alone and returned with the reason, with any later change of the same
+ * record laid over it; the others land. A failure that has ended the transaction fails the whole pass.
+ */
+async function applyEachKeepingRefusals(
+  raw: SqlBackend,
+  changes: readonly PulledChange[],
+  shapeOf: ShapeOf,
+): Promise<Refusal[]> {
+  const refused = new Map<string, Refusal>();
+  for (const change of changes) {
+    if (!SYNC_ENTITY_PATTERN.test(change.entity)) continue;
+    const shape = await shapeOf(change.entity);
+    const key = heldKey(change);
+    const earlier = refused.get(key);
+    const attempt = earlier ? mergeChanges(earlier.change, change) : change;
+    await raw.execute("SAVEPOINT pulled_change");
+    try {
+      await applyPulledChange(raw, attempt, shape);
+      await raw.execute("RELEASE pulled_change");
+      refused.delete(key);
+    } catch (error) {
+      await raw.execute("ROLLBACK TO pulled_change; RELEASE pulled_change").catch(() => {
+        throw error;
+      });
+      refused.set(key, { change: attempt, reason: errorText(error) });
+    }
+  }
+  return [...refused.values()];
+}
+
+const START_APPLYING = "BEGIN; UPDATE _sync_state SET applying = 1 WHERE id = 1";
+
+/** A refused statement leaves the transaction open; a full disk, for one, ends it. */
+async function transactionOpen(raw: SqlBackend): Promise<boolean> {
+  const [state] = await raw.select<{ applying: number }>("SELECT applying FROM _sync_state WHERE id = 1");
+  return Number(state?.applying) === 1;
+}
+
+/**
+ * One write section with capture off, in one transaction: a page lands whole (its refused records held,
+ * below) or not at all, and its statements share one commit instead of one each. The version is recorded with the page's rows, and
  * capture is switched back on whatever happens. Statements without parameters share a round trip; the
  * version goes into the text when it is an integer the text can hold exactly.
+ *
+ * A record that the database refuses does not stop the feed: the page is written again change by change,
+ * and each refused change is held in `_sync_held` in the same transaction as the version, so the version
+ * never moves past a record that is neither stored nor held. A held record's change is laid under the next
+ * change of that record that arrives, and is tried again when the held changes are given as a page.
+ * Resolves to the number of records held from this page.
  */
 export function applyPulledPage(
   db: LocalDb,
   changes: readonly PulledChange[],
   version: number,
   applyChanges: ApplyChanges = applyChangesBatched,
-): Promise<void> {
+): Promise<number> {
   return db.write(async (raw) => {
     const level = await durableLevel(raw);
     const restore = `PRAGMA synchronous = ${level}`;
     const lazy = `PRAGMA synchronous = ${Math.min(level, 1)}`;
     try {
-      const begun = raw.execute(`${lazy}; BEGIN; UPDATE _sync_state SET applying = 1 WHERE id = 1`);
+      const begun = raw.execute(`${lazy}; ${START_APPLYING}`);
       // The column lists are asked for behind the start of the transaction, without waiting between them.
       const shapes = new Map<string, Promise<TableShape>>();
       for (const { entity } of changes) {
@@ -277,8 +333,21 @@ export function applyPulledPage(
           shapes.set(entity, readTableShape(raw, entity));
         }
       }
-      await Promise.all([begun, ...shapes.values()]);
-      await applyChanges(raw, changes, (entity) => shapes.get(entity)!);
+      const held = readHeldChanges(raw);
+      await Promise.all([begun, held, ...shapes.values()]);
+      const { page, taken } = withHeld(changes, await held);
+      const shapeOf = (entity: string) => shapes.get(entity)!;
+      let refused: Refusal[] = [];
+      try {
+        await releaseHeld(raw, taken);
+        await applyChanges(raw, page, shapeOf);
+      } catch (error) {
+        if (!(await transactionOpen(raw))) throw error;
+        await raw.execute(`ROLLBACK; ${START_APPLYING}`);
+        await releaseHeld(raw, taken);
+        refused = await applyEachKeepingRefusals(raw, page, shapeOf);
+        await holdChanges(raw, refused);
+      }
       const record = `UPDATE _sync_state SET last_pulled_version = ?, last_sync_at = ${NOW_SQL}, applying = 0 WHERE id = 1`;
       if (Number.isSafeInteger(version)) {
         await raw.execute(`${record.replace("?", String(version))}; COMMIT; ${restore}`);
@@ -286,6 +355,7 @@ export function applyPulledPage(
         await raw.execute(record, [version]);
         await raw.execute(`COMMIT; ${restore}`);
       }
+      return refused.length;
     } catch (error) {
       await raw.execute("ROLLBACK").catch(() => undefined);
       await raw.execute(`${restore}; UPDATE _sync_state SET applying = 0 WHERE id = 1`);

@@ -1,9 +1,14 @@
 import { describe, expect, it, vi } from "vitest";
+import { apiJson } from "../api/client";
+import { setApiBaseForTests } from "../api/config";
+import { REQUEST_TIMEOUT_MS } from "../api/deadline";
 import { ApiError, NetworkError } from "../api/errors";
-import { engineFor, FakeSyncServer } from "../testing/fakeServer";
+import { DEVICE_ID, engineFor, FakeSyncServer } from "../testing/fakeServer";
 import { insertRow, outboxRows, travelerRow, uuid } from "../testing/fixtures";
+import { ioTurns, startLocalServer } from "../testing/localServer";
 import { openMigratedDb } from "../testing/sqljs";
 import type { PulledChange } from "./apply";
+import { createSyncEngine } from "./engine";
 
 const TS = "2026-03-01T10:00:00.000Z";
 
@@ -260,28 +265,73 @@ describe("pull", () => {
     ]);
   });
 
-  it("asks again for a page that failed, with capture back on and the version unchanged", async () => {
+  it("holds a record it cannot store without losing the feed, names it, and stores it once it can", async () => {
     const { raw, server, engine, remote } = await setup();
+    await raw.execute("PRAGMA foreign_keys = ON");
+    const supplier = (fields: Record<string, unknown>) =>
+      change(5, { tenantId: "o", name: "مورد", updatedAt: TS, ...fields }, { entity: "suppliers" });
+    const cashbox = change(
+      9,
+      { tenantId: "o", name: "main", currency: "USD", updatedAt: TS },
+      { entity: "cashboxes" },
+    );
+    const voucher = change(
+      8,
+      {
+        tenantId: "o",
+        type: "in",
+        direction: "in",
+        amount: 10,
+        currency: "USD",
+        rateToBase: 1,
+        cashboxId: uuid(9),
+        partyType: "traveler",
+        date: "2026-01-01",
+        createdAt: TS,
+        updatedAt: TS,
+      },
+      { entity: "vouchers" },
+    );
     server.pages = [
       { version: 4, hasMore: true, changes: [change(1, travelerRow(1))] },
-      { version: 8, hasMore: false, changes: [change(2, travelerRow(2)), change(3, { fullName: "ناقص" })] },
+      // A supplier without its type, and a voucher whose cashbox comes later.
+      {
+        version: 8,
+        hasMore: false,
+        changes: [change(2, travelerRow(2)), supplier({}), voucher, change(3, travelerRow(3))],
+      },
     ];
     await engine.syncNow();
-    expect(engine.status.get()).toMatchObject({ phase: "error" });
-    expect(engine.status.get().error).toMatch(/NOT NULL constraint failed/);
-    expect(remote).not.toHaveBeenCalled();
-    expect(await raw.select("SELECT last_pulled_version AS v, applying FROM _sync_state")).toEqual([
-      { v: 4, applying: 0 },
-    ]);
-
-    server.pages = [
-      { version: 8, hasMore: false, changes: [change(2, travelerRow(2)), change(3, travelerRow(3))] },
-    ];
-    await engine.syncNow();
-    expect(server.pullSince).toEqual([0, 4, 4]);
     expect(await raw.select("SELECT count(*) AS n FROM travelers")).toEqual([{ n: 3 }]);
+    expect(await raw.select("SELECT last_pulled_version AS v, applying FROM _sync_state")).toEqual([
+      { v: 8, applying: 0 },
+    ]);
+    expect(engine.status.get()).toMatchObject({
+      phase: "error",
+      error: null,
+      held: 2,
+      heldRecord: { entity: "suppliers", id: uuid(5), reason: "NOT NULL constraint failed: suppliers.type" },
+    });
+    expect(remote).toHaveBeenCalledTimes(1);
+
+    // The voucher is tried again at the next run, after the page that brings its cashbox.
+    server.pages = [{ version: 9, hasMore: false, changes: [cashbox] }];
+    await engine.syncNow();
+    expect(await raw.select("SELECT id FROM vouchers")).toEqual([{ id: uuid(8) }]);
+    expect(engine.status.get()).toMatchObject({ phase: "error", held: 1, heldRecord: { id: uuid(5) } });
+
+    // Nothing new and still unstorable: the run says so again and reloads nothing.
+    await engine.syncNow();
+    expect(engine.status.get()).toMatchObject({ phase: "error", held: 1 });
+    expect(remote).toHaveBeenCalledTimes(2);
+
+    // The server mends the record: its next version stores, and the bar is calm again.
+    server.pages = [{ version: 11, hasMore: false, changes: [supplier({ type: "hotel" })] }];
+    await engine.syncNow();
+    expect(server.pullSince).toEqual([0, 4, 8, 9, 9]);
+    expect(await raw.select("SELECT type FROM suppliers")).toEqual([{ type: "hotel" }]);
+    expect(engine.status.get()).toMatchObject({ phase: "idle", held: 0, heldRecord: null, error: null });
     expect(await outboxRows(raw)).toEqual([]);
-    expect(engine.status.get()).toMatchObject({ phase: "idle", error: null });
   });
 
   it("refuses a server that says there is more without moving on", async () => {
@@ -351,5 +401,39 @@ describe("status and phases", () => {
     const broken = engineFor({ ...db, select: () => Promise.reject(new Error("db gone")) }, server, online);
     await expect(broken.syncNow()).rejects.toThrow("db gone");
     expect(broken.status.get().phase).toBe("idle");
+  });
+
+  it("ends a run against a server that never answers as offline, and the next run starts afresh", async () => {
+    const { db } = await openMigratedDb();
+    const server = await startLocalServer(() => "silence");
+    setApiBaseForTests(server.base);
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      const engine = createSyncEngine({
+        db: async () => db,
+        deviceId: () => DEVICE_ID,
+        isOnline: () => true,
+        request: apiJson,
+      });
+      const run = engine.syncNow();
+      await server.received(1);
+      expect(engine.syncNow()).toBe(run);
+      expect(engine.status.get().phase).toBe("syncing");
+      await vi.advanceTimersByTimeAsync(REQUEST_TIMEOUT_MS);
+      await ioTurns();
+      await run;
+      expect(engine.status.get()).toMatchObject({ phase: "offline", error: "Server unreachable" });
+
+      const next = engine.syncNow();
+      expect(next).not.toBe(run);
+      await server.received(2);
+      expect(server.paths.map((p) => p.split("?")[0])).toEqual(["/sync/pull", "/sync/pull"]);
+      await vi.advanceTimersByTimeAsync(REQUEST_TIMEOUT_MS);
+      await next;
+    } finally {
+      vi.useRealTimers();
+      setApiBaseForTests(null);
+      await server.close();
+    }
   });
 });

@@ -4,6 +4,7 @@ import { errorText } from "../host";
 import type { LocalDb } from "../db/types";
 import { syncRoutes, type PushResponse } from "../../shared/sync";
 import { applyPulledPage, type PulledChange } from "./apply";
+import { readHeldChanges, readHeldSummary } from "./held";
 import {
   PUSH_BATCH_ROWS,
   markRejected,
@@ -13,7 +14,7 @@ import {
   toWireChange,
   trimAccepted,
 } from "./outbox";
-import { createSyncStatusStore, type SyncStatusStore } from "./status";
+import { createSyncStatusStore, type LocalSyncStatus, type SyncStatusStore } from "./status";
 
 export interface PullReply {
   version: number;
@@ -55,6 +56,13 @@ async function push(db: LocalDb, deps: SyncDeps): Promise<void> {
   }
 }
 
+/** Records held by earlier pages are tried again as a page of their own; returns how many now stored. */
+async function retryHeld(db: LocalDb, version: number): Promise<number> {
+  const held = await readHeldChanges(db);
+  if (held.length === 0) return 0;
+  return held.length - (await applyPulledPage(db, held, version));
+}
+
 /** Pulls and applies pages until the server has no more; returns how many changes arrived. */
 async function pull(db: LocalDb, deps: SyncDeps): Promise<number> {
   const [state] = await db.select<{ v: number }>(
@@ -67,11 +75,18 @@ async function pull(db: LocalDb, deps: SyncDeps): Promise<number> {
     const page = await deps.request<PullReply>(`${syncRoutes.pull}?${query}`);
     await applyPulledPage(db, page.changes, page.version);
     received += page.changes.length;
-    if (!page.hasMore) return received;
+    if (!page.hasMore) return received + (await retryHeld(db, page.version));
     // A server that keeps saying "more" without moving on would make this loop forever.
     if (!(page.version > since)) throw new Error(`Sync pull did not advance past version ${since}`);
     since = page.version;
   }
+}
+
+type Counts = Pick<LocalSyncStatus, "pending" | "failed" | "held" | "heldRecord">;
+
+async function readCounts(db: LocalDb): Promise<Counts> {
+  const [outbox, held] = await Promise.all([readOutboxCounts(db), readHeldSummary(db)]);
+  return { ...outbox, ...held };
 }
 
 export function createSyncEngine(deps: SyncDeps): SyncEngine {
@@ -81,7 +96,7 @@ export function createSyncEngine(deps: SyncDeps): SyncEngine {
 
   async function run(): Promise<void> {
     if (!deps.isOnline()) {
-      const counts = await readOutboxCounts(await deps.db());
+      const counts = await readCounts(await deps.db());
       status.update({ ...counts, phase: "offline" });
       return;
     }
@@ -91,15 +106,15 @@ export function createSyncEngine(deps: SyncDeps): SyncEngine {
       db = await deps.db();
       await push(db, deps);
       const received = await pull(db, deps);
-      const counts = await readOutboxCounts(db);
+      const counts = await readCounts(db);
       status.update({
         ...counts,
-        phase: counts.failed > 0 ? "error" : "idle",
+        phase: counts.failed > 0 || counts.held > 0 ? "error" : "idle",
         lastSyncAt: new Date().toISOString(),
       });
       if (received > 0) for (const listener of [...remoteListeners]) listener();
     } catch (error) {
-      const counts = db ? await readOutboxCounts(db).catch(() => ({})) : {};
+      const counts = db ? await readCounts(db).catch(() => ({})) : {};
       status.update({
         ...counts,
         phase: error instanceof NetworkError ? "offline" : "error",

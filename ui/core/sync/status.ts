@@ -1,3 +1,5 @@
+import type { HeldRecord } from "./held";
+
 export type SyncPhase = "idle" | "offline" | "syncing" | "error";
 
 export interface LocalSyncStatus {
@@ -6,6 +8,10 @@ export interface LocalSyncStatus {
   pending: number;
   /** Distinct rows with at least one entry the server refused. */
   failed: number;
+  /** Pulled records this device could not store; kept and tried again at every run. */
+  held: number;
+  /** The first of them. */
+  heldRecord: HeldRecord | null;
   lastSyncAt: string | null;
   error: string | null;
 }
@@ -14,6 +20,8 @@ export const INITIAL_SYNC_STATUS: LocalSyncStatus = {
   phase: "idle",
   pending: 0,
   failed: 0,
+  held: 0,
+  heldRecord: null,
   lastSyncAt: null,
   error: null,
 };
