@@ -11,7 +11,8 @@ namespace {
 
 struct RouteCase {
   std::string method;
-  std::string path;        // {user}, {role}, {device}, {traveler}, {duplicate}: rows of the first office
+  std::string
+      path;  // {user}, {role}, {device}, {traveler}, {duplicate}, {supplier}: rows of the first office
   std::string permission;  // empty: any signed-in user
   json body;
 };
@@ -55,6 +56,11 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
   };
   ids["traveler"] = newTraveler("N01234567");
   ids["duplicate"] = newTraveler("N07654321");
+  ids["supplier"] =
+      server
+          .call("POST", "/api/v1/suppliers",
+                {{"name", "مورد الجولة"}, {"type", "agent"}, {"phone", "0944000000"}}, managerToken)
+          .body["id"];
 
   const std::string staffRole = store::read(server.db(), [&](store::Connection& c) {
     return c.query("SELECT role_id FROM users WHERE id = ?1", {ids["user"]}).one().text(0);
@@ -85,6 +91,12 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
       {"PATCH", "/travelers/{traveler}", "travelers.update", {{"mobile", "0944999888"}}},
       {"POST", "/travelers/{duplicate}/merge", "travelers.merge", {{"intoId", ids["traveler"]}}},
       {"DELETE", "/travelers/{traveler}", "travelers.delete", nullptr},
+      {"GET", "/suppliers", "suppliers.view", nullptr},
+      {"GET", "/suppliers/{supplier}", "suppliers.view", nullptr},
+      {"POST", "/suppliers", "suppliers.manage", nullptr},  // body made per call: names are unique
+      {"PATCH", "/suppliers/{supplier}", "suppliers.manage", {{"notes", "ملاحظة"}}},
+      {"POST", "/suppliers/{supplier}/deactivate", "suppliers.manage", nullptr},
+      {"POST", "/suppliers/{supplier}/activate", "suppliers.manage", nullptr},
       {"DELETE", "/roles/{role}", "auth.roles.manage", nullptr},
       {"POST", "/devices/{device}/revoke", "auth.users.manage", nullptr},
   };
@@ -113,6 +125,8 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
                     {"phone", server.nextPhone()},
                     {"password", "staff-pass-1"},
                     {"roleId", staffRole}};
+      if (route.method == "POST" && route.path == "/suppliers")
+        return json{{"name", "مورد " + server.nextPhone()}, {"type", "hotel"}, {"email", "a@b.co"}};
       return route.body;
     };
     EXPECT_EQ(server.call(route.method, path, body()).status, 401);
@@ -146,7 +160,7 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
     bool covered = false;
     for (const auto& c : cases) {
       std::string p = c.path.substr(0, c.path.find('?'));
-      for (const char* name : {"{user}", "{role}", "{device}", "{traveler}", "{duplicate}"})
+      for (const char* name : {"{user}", "{role}", "{device}", "{traveler}", "{duplicate}", "{supplier}"})
         if (auto at = p.find(name); at != std::string::npos)
           p.replace(at, std::string_view{name}.size(), ":id");
       covered = covered || (c.method == r.method && p == pattern);

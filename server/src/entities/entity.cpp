@@ -68,27 +68,12 @@ class AuditBatch {
   std::vector<std::vector<store::Value>> rows_;
 };
 
-// The record after the shared rules: normalised members replace the given ones, and optional text that the
-// rules dropped (blank) becomes null.
-std::optional<std::string> checked(const Entity& entity, json& record) {
-  if (!entity.check) return std::nullopt;
-  json given = json::object();
-  for (auto member : entity.ruled)
-    if (auto it = record.find(std::string{member}); it != record.end() && !it->is_null())
-      given[std::string{member}] = *it;
-  auto result = entity.check(given);
-  if (!result.ok()) return result.errors.begin()->second;
-  for (auto member : entity.ruled) {
-    const std::string key{member};
-    if (result.value.contains(key))
-      record[key] = result.value[key];
-    else if (given.contains(key) && given[key].is_string() && key != "id")
-      record[key] = nullptr;
-  }
-  return std::nullopt;
+// A NOT NULL column left without a value would make a record that no device can store.
+std::optional<std::string> firstError(const domain::validation::Result& result) {
+  if (result.ok()) return std::nullopt;
+  return result.errors.begin()->second;
 }
 
-// A NOT NULL column left without a value would make a record that no device can store.
 std::optional<std::string> missingMember(const Entity& entity, const json& record) {
   for (const auto& c : entity.table.columns())
     if (c.required && !c.wire.empty() && record.value(std::string{c.wire}, json{}).is_null())
@@ -169,6 +154,25 @@ std::map<ChangeKey, std::optional<json>> loadTouched(Writer& w, const json& chan
 
 bool isLive(const json& record) { return record.value("deletedAt", json{}).is_null(); }
 
+domain::validation::Result checkRecord(const Entity& entity, json& record) {
+  if (!entity.check) return {};
+  json given = json::object();
+  for (auto member : entity.ruled)
+    if (auto it = record.find(std::string{member}); it != record.end() && !it->is_null())
+      given[std::string{member}] = *it;
+  auto result = entity.check(given);
+  if (!result.ok()) return result;
+  // Normalised members replace the given ones; optional text the rules dropped (blank) becomes null.
+  for (auto member : entity.ruled) {
+    const std::string key{member};
+    if (result.value.contains(key))
+      record[key] = result.value[key];
+    else if (given.contains(key) && given[key].is_string() && key != "id")
+      record[key] = nullptr;
+  }
+  return result;
+}
+
 std::optional<json> find(store::Connection& conn, const Entity& entity, const std::string& tenantId,
                          const std::string& id) {
   return store::findRecord(conn, entity.table, tenantId, util::lowerAscii(id));
@@ -203,7 +207,7 @@ void seed(store::Connection& conn, const Entity& entity, const std::string& tena
     record.update(given);
     if (!record.contains("id")) record["id"] = util::newUuid();
     fillTimes(entity, record, now);
-    auto refusal = checked(entity, record);
+    auto refusal = firstError(checkRecord(entity, record));
     if (!refusal) refusal = missingMember(entity, record);
     if (refusal) throw std::invalid_argument(std::string{entity.name()} + " record refused: " + *refusal);
     store::writeRecord(conn, entity.table, tenantId, record, version++);
@@ -288,7 +292,7 @@ PushResult applyPush(Writer& w, const json& changes) {
     record["id"] = id;
     record.update(std::get<json>(members));
     fillTimes(*entity, record, clientTs);
-    std::optional<std::string> refusal = checked(*entity, record);
+    std::optional<std::string> refusal = firstError(checkRecord(*entity, record));
     if (deleting) {
       // Edits that travel with a delete are kept only when the record they make is sound.
       if (refusal || missingMember(*entity, record)) record = *stored;

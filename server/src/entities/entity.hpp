@@ -66,6 +66,10 @@ std::span<const store::Table* const> feedTables();
 
 bool isLive(const json& record);
 
+// The entity's shared rules on the record: on success its ruled members are replaced by their normalised
+// form (blank optional text becomes null); on failure the record is left as it was.
+domain::validation::Result checkRecord(const Entity& entity, json& record);
+
 std::optional<json> find(store::Connection& conn, const Entity& entity, const std::string& tenantId,
                          const std::string& id);
 store::ListPage list(store::Connection& conn, store::Dialect dialect, const Entity& entity,

@@ -5,6 +5,7 @@
 #include "domain/bookings/bookings.hpp"
 #include "domain/bookings/workflow.hpp"
 #include "domain/documents/documents.hpp"
+#include "domain/reports/text.hpp"
 #include "domain/suppliers/suppliers.hpp"
 #include "domain/travelers/dates.hpp"
 #include "domain/travelers/names.hpp"
@@ -67,17 +68,31 @@ domain::validation::Result checkSupplier(const json& record) {
 }
 
 std::optional<std::string> uniqueSupplierName(Writer& w, const json*, json& record) {
-  store::ListQuery query;
-  query.where = {{store::Clause::Op::equals, "name_key", {nameKey(record, "name")}},
-                 {store::Clause::Op::isNull, "deleted_at", {}},
-                 {store::Clause::Op::notEquals, "id", {record["id"].get<std::string>()}}};
-  query.limit = 1;
-  if (!list(w.conn, w.dialect, suppliers(), w.who.tenantId, query).items.empty())
-    return std::string{kSupplierNameTaken};
+  if (supplierNameTaken(w, record)) return std::string{kSupplierNameTaken};
   return std::nullopt;
 }
 
 store::Value supplierNameKey(const json& record) { return nameKey(record, "name"); }
+
+std::string textOf(const json& record, const char* member) {
+  const json& value = record.value(member, json{});
+  return value.is_string() ? value.get<std::string>() : std::string{};
+}
+
+// Names sort by Arabic collation, as the device's list does.
+store::Value supplierSortKey(const json& record) { return domain::reports::sort_key(textOf(record, "name")); }
+
+// A search word is looked for in the matching forms of the name, contact and country...
+store::Value supplierSearchText(const json& record) {
+  return nameKey(record, "name") + "\n" + nameKey(record, "contactName") + "\n" + nameKey(record, "country");
+}
+
+// ...or, without its dashes, in the phone number without spaces and dashes.
+store::Value supplierPhoneKey(const json& record) {
+  std::string phone = textOf(record, "phone");
+  std::erase_if(phone, [](char c) { return c == ' ' || c == '-'; });
+  return phone;
+}
 
 // ---- documents ----
 
@@ -113,6 +128,15 @@ std::optional<std::string> bookingWorkflow(Writer& w, const json* stored, json& 
 }
 
 }  // namespace
+
+bool supplierNameTaken(Writer& w, const json& record) {
+  store::ListQuery query;
+  query.where = {{store::Clause::Op::equals, "name_key", {nameKey(record, "name")}},
+                 {store::Clause::Op::isNull, "deleted_at", {}},
+                 {store::Clause::Op::notEquals, "id", {record["id"].get<std::string>()}}};
+  query.limit = 1;
+  return !list(w.conn, w.dialect, suppliers(), w.who.tenantId, query).items.empty();
+}
 
 std::optional<std::string> passportHolder(Writer& w, const std::string& passportNo,
                                           const std::string& exceptId) {
@@ -182,7 +206,10 @@ const Entity& suppliers() {
                  {"isActive", "is_active", Kind::flag, true},
                  updatedAt,
                  deletedAt,
-                 {"", "name_key", Kind::text, true, supplierNameKey}}},
+                 {"", "name_key", Kind::text, true, supplierNameKey},
+                 {"", "sort_key", Kind::text, true, supplierSortKey},
+                 {"", "search_text", Kind::text, true, supplierSearchText},
+                 {"", "phone_key", Kind::text, true, supplierPhoneKey}}},
       .push = PushPermissions{"suppliers.manage", "suppliers.manage", "suppliers.manage"},
       .defaults = {{"currency", "USD"}, {"isActive", true}},
       .ruled = {"name", "type", "contactName", "phone", "email", "country", "currency", "notes"},

@@ -21,6 +21,9 @@ const Entity& cashClosings();
 std::optional<std::string> passportHolder(Writer& w, const std::string& passportNo,
                                           const std::string& exceptId);
 
+// Another supplier of the office, active or not, has this record's name after normalizeArabicName.
+bool supplierNameTaken(Writer& w, const json& record);
+
 // The matching form of a traveller's name and of a supplier's name (sort and uniqueness key).
 std::string nameKey(const json& record, const char* member);
 

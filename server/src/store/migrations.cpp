@@ -146,12 +146,16 @@ CREATE TABLE suppliers (
   is_active INTEGER NOT NULL,
   updated_at TEXT NOT NULL,
   deleted_at TEXT,
-  name_key TEXT{{C}} NOT NULL,
+  name_key TEXT NOT NULL,
+  sort_key TEXT{{C}} NOT NULL,
+  search_text TEXT NOT NULL,
+  phone_key TEXT NOT NULL,
   PRIMARY KEY (tenant_id, id)
 );
 CREATE UNIQUE INDEX suppliers_feed ON suppliers(tenant_id, version);
 CREATE UNIQUE INDEX suppliers_one_name ON suppliers(tenant_id, name_key) WHERE deleted_at IS NULL;
 CREATE INDEX suppliers_active_type ON suppliers(tenant_id, is_active, type);
+CREATE INDEX suppliers_by_name ON suppliers(tenant_id, sort_key, id) WHERE deleted_at IS NULL;
 
 CREATE TABLE document_types (
   tenant_id TEXT NOT NULL REFERENCES tenants(id),

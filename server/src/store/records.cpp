@@ -155,6 +155,10 @@ ListPage listRecords(Connection& conn, Dialect dialect, const Table& table, cons
                      const ListQuery& query) {
   Params params{tenantId};
   std::string where = " FROM " + std::string{table.name()} + " WHERE tenant_id = ?1";
+  // A plain substring test: LIKE would read % and _ in the text and differs in case rules.
+  auto holds = [&](const std::string& column, const std::string& needle) {
+    return (dialect == Dialect::postgres ? "strpos(" : "instr(") + column + ", " + needle + ") > 0";
+  };
   auto param = [&](Value v) {
     params.push_back(std::move(v));
     return placeholder(params.size());
@@ -189,14 +193,16 @@ ListPage listRecords(Connection& conn, Dialect dialect, const Table& table, cons
         break;
       }
       case Op::contains:
-      case Op::listHas: {
-        Value needle = clause.values.at(0);
-        if (clause.op == Op::listHas) needle = "\"" + std::get<std::string>(needle) + "\"";
-        // A plain substring test: LIKE would read % and _ in the text and differs in case rules.
-        where += std::string{" AND "} + (dialect == Dialect::postgres ? "strpos(" : "instr(") + col + ", " +
-                 param(std::move(needle)) + ") > 0";
+        where += " AND " + holds(col, param(clause.values.at(0)));
         break;
-      }
+      case Op::containsEither:
+        checkColumn(table, clause.orColumn);
+        where += " AND (" + holds(col, param(clause.values.at(0))) + " OR " +
+                 holds(clause.orColumn, param(clause.values.at(1))) + ")";
+        break;
+      case Op::listHas:
+        where += " AND " + holds(col, param("\"" + std::get<std::string>(clause.values.at(0)) + "\""));
+        break;
     }
   }
   std::string order;

@@ -57,10 +57,24 @@ class Table {
 
 // One condition of a list; column names come from code, never from a request.
 struct Clause {
-  enum class Op { equals, notEquals, isNull, notNull, oneOf, atLeast, atMost, contains, listHas };
+  // contains: the column holds values[0] as a substring; containsEither: that, or `orColumn` holds values[1];
+  // listHas: the column's JSON list holds the text values[0].
+  enum class Op {
+    equals,
+    notEquals,
+    isNull,
+    notNull,
+    oneOf,
+    atLeast,
+    atMost,
+    contains,
+    containsEither,
+    listHas
+  };
   Op op;
   std::string column;
   std::vector<Value> values;
+  std::string orColumn = {};
 };
 
 struct ListQuery {
