@@ -1,7 +1,6 @@
 import { errorText } from "../host";
 import { installSyncTriggers } from "../sync/triggers";
-import { allLocalMigrations } from "./allMigrations";
-import { sqlString } from "./sqlText";
+import { NOW_SQL, sqlString } from "./sqlText";
 import type { LocalMigration, SqlBackend } from "./types";
 
 /** Bookkeeping of synchronisation; idempotent, and re-enables capture after an interrupted apply. */
@@ -31,7 +30,8 @@ INSERT OR IGNORE INTO _sync_state (id) VALUES (1);
 UPDATE _sync_state SET applying = 0;
 `;
 
-export const NOW_SQL = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
+// Kept for the sync apply, which imports it from here.
+export { NOW_SQL };
 
 function firstDuplicateId(migrations: readonly LocalMigration[]): string | null {
   const seen = new Set<string>();
@@ -57,9 +57,10 @@ export function syncedTables(migrations: readonly LocalMigration[]): string[] {
   return [...new Set(migrations.flatMap((m) => m.sync ?? []))];
 }
 
+/** Brings the database up to `migrations`, the application's list in the order a fresh database is built. */
 export async function runLocalMigrations(
   raw: SqlBackend,
-  migrations: readonly LocalMigration[] = allLocalMigrations,
+  migrations: readonly LocalMigration[],
 ): Promise<void> {
   const duplicate = firstDuplicateId(migrations);
   if (duplicate !== null) throw new Error(`Duplicate local migration id: ${duplicate}`);

@@ -25,3 +25,6 @@ export function sqlString(text: string): string {
 export function sqlName(name: string): string {
   return `"${name.replace(/"/g, '""')}"`;
 }
+
+/** The current time as SQLite writes it in ISO form, with milliseconds. */
+export const NOW_SQL = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
