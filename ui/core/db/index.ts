@@ -1,4 +1,4 @@
 export { getLocalDb, getLocalMigrations, setLocalMigrations } from "./localDb";
-export { rewritePlaceholders, toSqlValue } from "./sqlText";
+export { placeholders, rewritePlaceholders, toSqlValue } from "./sqlText";
 export { runLocalMigrations } from "./migrations";
 export type { ExecuteResult, LocalDb, LocalMigration, Row, SqlBackend, SqlParam, SqlValue } from "./types";

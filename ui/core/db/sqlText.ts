@@ -16,6 +16,11 @@ export function toSqlValues(params: readonly SqlParam[] | undefined): SqlValue[]
   return (params ?? []).map(toSqlValue);
 }
 
+/** `$first, $first+1, …`: one numbered placeholder for each of `count` values. */
+export function placeholders(count: number, first = 1): string {
+  return Array.from({ length: count }, (_, i) => `$${first + i}`).join(", ");
+}
+
 /** An SQL string literal: single quotes, inner quotes doubled. */
 export function sqlString(text: string): string {
   return `'${text.replace(/'/g, "''")}'`;

@@ -226,4 +226,18 @@ describe("localTable", () => {
     expect(await read()).toEqual(expected);
     expect(notes.update(expected, { title: stored.title, tags: ["a", "ب"], pinned: false }, "t2")).toBeNull();
   });
+
+  it("deletes a live record of its own office once", async () => {
+    const { raw, read } = await notesDb();
+    const inserted = notes.insert(note);
+    await raw.execute(inserted.sql, inserted.params);
+    const remove = (tenantId: string, at: string) => {
+      const { sql, params } = notes.softDelete("n1", tenantId, at);
+      return raw.execute(sql, params);
+    };
+    expect(await remove("other office", "t1")).toEqual({ rowsAffected: 0 });
+    expect(await remove("o", "t2")).toEqual({ rowsAffected: 1 });
+    expect(await remove("o", "t3")).toEqual({ rowsAffected: 0 });
+    expect(await read()).toMatchObject({ deletedAt: "t2", updatedAt: "t2" });
+  });
 });

@@ -1,4 +1,5 @@
 import { toSnakeCase } from "../../shared/sync";
+import { placeholders } from "../db/sqlText";
 import type { Row, SqlParam, SqlValue } from "../db/types";
 
 /** What a column holds: text, whole or decimal numbers, a 0/1 flag, or JSON text. */
@@ -46,6 +47,8 @@ export interface LocalTable<T extends SyncedRecord> {
    * except in a column that always holds a value (such a field is left as stored).
    */
   update(stored: T, changes: Partial<T>, updatedAt: string): { statement: Statement; record: T } | null;
+  /** Marks a live record of the office deleted at `at`; the capture trigger sends it as a delete. */
+  softDelete(id: string, tenantId: string, at: string): Statement;
 }
 
 interface Column {
@@ -94,9 +97,6 @@ function toStored({ kind }: Column, value: unknown): SqlValue {
   return kind === "text" ? String(value) : Number(value);
 }
 
-const placeholders = (count: number, first = 1) =>
-  Array.from({ length: count }, (_, i) => `$${first + i}`).join(", ");
-
 /** A synced table described once: its columns give the select, the row mapping, the insert and the update. */
 export function localTable<T extends SyncedRecord>(spec: LocalTableSpec<T>): LocalTable<T> {
   const toColumns = (types: Record<string, ColumnType>) =>
@@ -139,6 +139,13 @@ export function localTable<T extends SyncedRecord>(spec: LocalTableSpec<T>): Loc
           sql: `UPDATE ${spec.name} SET ${changed.map(({ c }, i) => `${c.name} = $${i + 1}`).join(", ")}, updated_at = $${n + 1} WHERE id = $${n + 2} AND tenant_id = $${n + 3}`,
           params: [...changed.map(({ next }) => next), updatedAt, stored.id, stored.tenantId],
         },
+      };
+    },
+
+    softDelete(id, tenantId, at) {
+      return {
+        sql: `UPDATE ${spec.name} SET deleted_at = $1, updated_at = $1 WHERE id = $2 AND tenant_id = $3 AND deleted_at IS NULL`,
+        params: [at, id, tenantId],
       };
     },
   };

@@ -1,4 +1,5 @@
 import { getLocalDb } from "../db/localDb";
+import { placeholders } from "../db/sqlText";
 import type { LocalDb } from "../db/types";
 import { hostBridge } from "../host";
 
@@ -30,7 +31,7 @@ async function hasTables(env: ChoiceEnvironment, tables: readonly string[]): Pro
   try {
     const db = await env.db();
     const rows = await db.select(
-      `SELECT name FROM sqlite_master WHERE type = 'table' AND name IN (${tables.map((_, i) => `$${i + 1}`).join(", ")})`,
+      `SELECT name FROM sqlite_master WHERE type = 'table' AND name IN (${placeholders(tables.length)})`,
       tables,
     );
     return rows.length === new Set(tables).size;

@@ -1,4 +1,4 @@
-import type { LocalDb, SqlBackend } from "../../core/db";
+import { placeholders, type LocalDb, type SqlBackend } from "../../core/db";
 import { TravelerInput, UpdateTravelerInput } from "../../shared/travelers";
 import { TRAVELER_NOT_FOUND, TravelerError, passportTaken } from "./errors";
 import { buildSearchIndex, searchIndex, type IndexedCandidate, type SearchCandidate } from "./search";
@@ -62,10 +62,7 @@ export function createLocalTravelerRepository(deps: LocalRepositoryDeps): Travel
       const db = await deps.db();
       const { ids, total } = searchIndex(await currentIndex(db), q, page, pageSize);
       if (ids.length === 0) return { items: [], total, page };
-      const rows = await db.select(
-        `${table.select} WHERE id IN (${ids.map((_, i) => `$${i + 1}`).join(", ")})`,
-        ids,
-      );
+      const rows = await db.select(`${table.select} WHERE id IN (${placeholders(ids.length)})`, ids);
       const byId = new Map(rows.map((row) => [String(row.id), table.fromRow(row)]));
       return { items: ids.flatMap((id) => byId.get(id) ?? []), total, page };
     },
@@ -78,7 +75,7 @@ export function createLocalTravelerRepository(deps: LocalRepositoryDeps): Travel
       if (ids.length === 0) return [];
       const db = await deps.db();
       const rows = await db.select(
-        `${table.select} WHERE tenant_id = $1 AND id IN (${ids.map((_, i) => `$${i + 2}`).join(", ")})`,
+        `${table.select} WHERE tenant_id = $1 AND id IN (${placeholders(ids.length, 2)})`,
         [deps.tenantId(), ...ids],
       );
       return rows.map((row) => toSummary(table.fromRow(row)));
@@ -125,10 +122,8 @@ export function createLocalTravelerRepository(deps: LocalRepositoryDeps): Travel
 
     async remove(id) {
       const db = await deps.db();
-      await db.execute(
-        "UPDATE travelers SET deleted_at = $1, updated_at = $1 WHERE id = $2 AND tenant_id = $3 AND deleted_at IS NULL",
-        [now(), id, deps.tenantId()],
-      );
+      const { sql, params } = table.softDelete(id, deps.tenantId(), now());
+      await db.execute(sql, params);
     },
 
     async duplicates() {
