@@ -1,6 +1,7 @@
 import { Suspense, useState } from "react";
 import { Link, Outlet, useLocation } from "react-router";
-import { notify, useCan } from "../core/feature";
+import { notify } from "../core/feature/toasts";
+import { useCan } from "../core/feature/user";
 import { signOut, useSession } from "../core/session";
 import { Modal, classNames } from "../kit";
 import { Icon } from "./icons";

@@ -1,5 +1,6 @@
 // What every feature builds on: the repository choice, its error class, mutations with toasts, the local
-// table description, toasts and permission checks.
+// table description, toasts and permission checks. The shell imports toasts.ts and user.ts directly, so the
+// first screen does not load the rest of the kit.
 export { repositoryChoice, missingTablesWarning } from "./repositoryChoice";
 export type { ChoiceEnvironment, RepositoryChoice } from "./repositoryChoice";
 export { FeatureError, featureErrorText } from "./errors";
