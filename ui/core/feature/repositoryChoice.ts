@@ -23,7 +23,7 @@ export interface ChoiceEnvironment {
 
 const realEnvironment: ChoiceEnvironment = { inHost: () => hostBridge() !== null, db: getLocalDb };
 
-export const missingTablesWarning = (feature: string, tables: readonly string[]) =>
+const missingTablesWarning = (feature: string, tables: readonly string[]) =>
   `[${feature}] local table${tables.length > 1 ? "s" : ""} missing (core/db migrate not run yet): using the server API`;
 
 /** Whether every table exists; a failed probe counts as missing. */
