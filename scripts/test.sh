@@ -10,6 +10,14 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 step() { printf '\n== %s\n' "$*"; }
 
+# A suite that is present but cannot run fails the whole run before anything starts; it is never skipped.
+for suite in tests/vectors/run scripts/fuzz.sh tests/e2e/*/run; do
+  if [ -e "$suite" ] && [ ! -x "$suite" ]; then
+    echo "test: $suite is not executable (chmod +x it)" >&2
+    exit 1
+  fi
+done
+
 step "C++ tests"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
@@ -26,7 +34,7 @@ if [ -x scripts/fuzz.sh ]; then
 fi
 
 for suite in tests/e2e/*/run; do
-  [ -x "$suite" ] || continue
+  [ -e "$suite" ] || continue
   step "end to end: $(basename "$(dirname "$suite")")"
   "$suite"
 done

@@ -2,6 +2,7 @@
 import { runLocalMigrations } from "../../ui/core/db/migrations";
 import { createLocalDb } from "../../ui/core/db/writeQueue";
 import type { SqlBackend } from "../../ui/core/db/types";
+import { appLocalMigrations } from "../../ui/shell/localMigrations";
 import { applyPulledPage, type ApplyChanges, type PulledChange } from "../../ui/core/sync/apply";
 import { createSyncEngine } from "../../ui/core/sync/engine";
 import type { PushRequest } from "../../ui/shared/sync";
@@ -45,7 +46,7 @@ export async function appliedChangesPerSecond(
   pages: number,
   apply: ApplyChanges,
 ): Promise<number> {
-  await runLocalMigrations(raw);
+  await runLocalMigrations(raw, appLocalMigrations);
   const db = createLocalDb(raw);
   const [{ v }] = await raw.select<{ v: number }>("SELECT last_pulled_version AS v FROM _sync_state");
   const total = WARM_UP_PAGES + pages;
@@ -64,7 +65,7 @@ export async function appliedChangesPerSecond(
 
 /** Captures OUTBOX_ROWS new rows, then times one sync run that pushes them all to an accepting server. */
 export async function outboxRowsPushedPerSecond(raw: SqlBackend): Promise<number> {
-  await runLocalMigrations(raw);
+  await runLocalMigrations(raw, appLocalMigrations);
   const db = createLocalDb(raw);
   await raw.execute("DELETE FROM _outbox");
   await raw.execute(

@@ -1,17 +1,17 @@
 import { Suspense, useState } from "react";
 import { Link, Outlet, useLocation } from "react-router";
+import { notify } from "../core/feature/toasts";
+import { useCan } from "../core/feature/user";
 import { signOut, useSession } from "../core/session";
 import { Modal, classNames } from "../kit";
 import { Icon } from "./icons";
 import { NAV_ITEMS, isNavActive } from "./nav";
 import { useOnline } from "./online";
 import { PageLoading } from "./pages";
-import { useCan } from "./permissions";
 import { ChangePasswordForm } from "./signin/ChangePasswordForm";
 import { SyncBar } from "./SyncBar";
 import { setTheme, useTheme } from "./theme";
 import { TodayRatesProvider } from "./todayRates";
-import { notify } from "./toasts";
 import { UpdateBanner } from "./UpdateBanner";
 
 function UserMenu() {

@@ -1,6 +1,6 @@
 import { useLayoutEffect, useRef } from "react";
 import { hideFromTopLayer, popoverMode, showInTopLayer } from "../kit/topLayer";
-import { useToasts } from "./toasts";
+import { useToasts } from "../core/feature/toasts";
 
 /** Toasts sit in the top layer and are raised again on every new toast, so an open dialog never hides them. */
 export function ToastArea() {

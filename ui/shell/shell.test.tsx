@@ -8,7 +8,7 @@ import { createQueryClient, invalidateAllOnRemoteChanges, shouldRetryRead } from
 import { syncBarText } from "./SyncBar";
 import { buildTodayRates } from "./todayRates";
 import { installTheme, setTheme, THEME_KEY } from "./theme";
-import { getToasts, notify } from "./toasts";
+import { getToasts, notify } from "../core/feature";
 import { renderRoutes, signedInAs } from "./testing";
 
 vi.mock("../core/sync", async (importOriginal) => ({

@@ -1,4 +1,4 @@
-import { createStore } from "./store";
+import { createStore } from "../core/store";
 
 export type Theme = "light" | "dark";
 export const THEME_KEY = "tarvo.theme";

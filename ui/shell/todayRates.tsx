@@ -2,7 +2,7 @@ import { useQuery } from "@tanstack/react-query";
 import { createContext, useContext, useMemo, type ReactNode } from "react";
 import { apiJson } from "../core/api";
 import { todayDate } from "../kit";
-import { useCan } from "./permissions";
+import { useCan } from "../core/feature/user";
 
 export const BASE_CURRENCY = "USD";
 

@@ -7,6 +7,7 @@ import { createSyncEngine } from "../../../ui/core/sync/engine";
 import type { LocalSyncStatus } from "../../../ui/core/sync/status";
 import { openMigratedDb } from "../../../ui/core/testing/sqljs";
 import type { LoginResponse } from "../../../ui/shared/auth";
+import { appLocalMigrations } from "../../../ui/shell/localMigrations";
 
 const BASE = `${process.env.E2E_BASE_URL}/api/v1`;
 const PHONE = process.env.E2E_MANAGER_PHONE!;
@@ -26,7 +27,7 @@ let currentToken = "";
 configureAuth({ getAccessToken: () => currentToken, refresh: async () => false });
 
 async function device(id: string): Promise<Device> {
-  const { raw, db } = await openMigratedDb();
+  const { raw, db } = await openMigratedDb(appLocalMigrations);
   currentToken = "";
   const login = await apiJson<LoginResponse>(
     "/auth/login",

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { runLocalMigrations } from "./migrations";
-import { allLocalMigrations } from "./allMigrations";
+import { getLocalMigrations } from "./localDb";
+import { runLocalMigrations, syncedTables } from "./migrations";
 import { openEmptyBackend, openMigratedDb } from "../testing/sqljs";
-import type { SqlBackend } from "./types";
+import type { LocalMigration, SqlBackend } from "./types";
 
 const triggerSql = (raw: SqlBackend) =>
   raw.select<{ name: string; sql: string }>(
@@ -19,56 +19,60 @@ async function seedCashbox(raw: SqlBackend) {
   );
 }
 
+const appliedIds = async (raw: SqlBackend) =>
+  (await raw.select<{ id: string }>("SELECT id FROM _migrations ORDER BY rowid")).map((r) => r.id);
+
+const captureTriggers = (tables: readonly string[]) =>
+  [...tables].sort().flatMap((t) => [`_sync_${t}_ai`, `_sync_${t}_au`]);
+
+// A small table of its own, so these cases hold whatever the application's list holds.
+const notes001: LocalMigration = {
+  id: "notes_001",
+  sync: ["notes"],
+  sql: "CREATE TABLE notes (id TEXT PRIMARY KEY, body TEXT)",
+};
+const notes002: LocalMigration = {
+  id: "notes_002",
+  sync: ["notes"],
+  sql: "ALTER TABLE notes ADD COLUMN pinned INTEGER",
+};
+
 describe("runLocalMigrations", () => {
-  it("builds a fresh database in order and installs the eight capture triggers", async () => {
+  it("builds a fresh database from the application's list: each migration once, in order, ids unique", async () => {
+    const list = getLocalMigrations();
+    expect(new Set(list.map((m) => m.id)).size).toBe(list.length);
     const { raw } = await openMigratedDb();
-    const ids = (await raw.select<{ id: string }>("SELECT id FROM _migrations ORDER BY rowid")).map(
-      (r) => r.id,
-    );
-    expect(ids).toEqual(allLocalMigrations.map((m) => m.id));
-    expect(ids).toEqual([
-      "travelers_001",
-      "travelers_002",
-      "travelers_003",
-      "documents_001",
-      "suppliers_001",
-      "bookings_001",
-      "bookings_002",
-      "finance_001",
-      "finance_002",
-    ]);
-    expect((await triggerSql(raw)).map((t) => t.name)).toEqual(
-      ["bookings", "documents", "suppliers", "travelers"].flatMap((t) => [`_sync_${t}_ai`, `_sync_${t}_au`]),
-    );
+    expect(await appliedIds(raw)).toEqual(list.map((m) => m.id));
+    expect((await triggerSql(raw)).map((t) => t.name)).toEqual(captureTriggers(syncedTables(list)));
     expect(await raw.select("SELECT count(*) AS n FROM voucher_local_sequence")).toEqual([{ n: 0 }]);
   });
 
   it("applies nothing on a second opening, rebuilds the triggers and clears a stale applying flag", async () => {
+    const list = getLocalMigrations();
     const { raw } = await openMigratedDb();
-    await raw.execute('UPDATE _sync_state SET applying = 1; DROP TRIGGER "_sync_travelers_au"');
-    await runLocalMigrations(raw);
-    expect(await raw.select("SELECT count(*) AS n FROM _migrations")).toEqual([{ n: 9 }]);
-    expect(await triggerSql(raw)).toHaveLength(8);
+    await raw.execute(
+      `UPDATE _sync_state SET applying = 1; DROP TRIGGER "_sync_${syncedTables(list)[0]}_au"`,
+    );
+    await runLocalMigrations(raw, list);
+    expect(await appliedIds(raw)).toEqual(list.map((m) => m.id));
+    expect((await triggerSql(raw)).map((t) => t.name)).toEqual(captureTriggers(syncedTables(list)));
     expect(await raw.select("SELECT applying FROM _sync_state")).toEqual([{ applying: 0 }]);
   });
 
-  it("brings a database holding only the first two traveller migrations up to date", async () => {
+  it("brings an older database up to date and captures the columns added since", async () => {
     const raw = await openEmptyBackend();
-    await runLocalMigrations(raw, allLocalMigrations.slice(0, 2));
-    let travelerAi = (await triggerSql(raw)).find((t) => t.name === "_sync_travelers_ai")!;
-    expect(travelerAi.sql).not.toContain("passport_issue_date");
-    await runLocalMigrations(raw);
-    travelerAi = (await triggerSql(raw)).find((t) => t.name === "_sync_travelers_ai")!;
-    expect(travelerAi.sql).toContain('NEW."passport_issue_date"');
-    expect(await raw.select("SELECT count(*) AS n FROM _migrations")).toEqual([{ n: 9 }]);
+    await runLocalMigrations(raw, [notes001]);
+    const notesAi = async () => (await triggerSql(raw)).find((t) => t.name === "_sync_notes_ai")!.sql;
+    expect(await notesAi()).not.toContain("pinned");
+    await runLocalMigrations(raw, [notes001, notes002]);
+    expect(await notesAi()).toContain('NEW."pinned"');
+    expect(await appliedIds(raw)).toEqual(["notes_001", "notes_002"]);
   });
 
   it("refuses a duplicate id before running anything", async () => {
     const raw = await openEmptyBackend();
-    const list = [...allLocalMigrations.slice(0, 2), { id: "travelers_001", sql: "SELECT 1" }];
-    await expect(runLocalMigrations(raw, list)).rejects.toThrow(
-      "Duplicate local migration id: travelers_001",
-    );
+    const list = [notes001, notes002, { id: "notes_001", sql: "SELECT 1" }];
+    await expect(runLocalMigrations(raw, list)).rejects.toThrow("Duplicate local migration id: notes_001");
     expect(await raw.select("SELECT name FROM sqlite_master")).toEqual([]);
   });
 
@@ -76,25 +80,17 @@ describe("runLocalMigrations", () => {
     const raw = await openEmptyBackend();
     const broken = { id: "extra_001", sql: "CREATE TABLE extra (id TEXT); INSERT INTO nowhere VALUES (1)" };
     const later = { id: "extra_002", sql: "CREATE TABLE later (id TEXT)" };
-    await expect(runLocalMigrations(raw, [allLocalMigrations[0], broken, later])).rejects.toThrow(
+    await expect(runLocalMigrations(raw, [notes001, broken, later])).rejects.toThrow(
       /^Local migration extra_001 failed: no such table: nowhere$/,
     );
     const tables = (
       await raw.select<{ name: string }>("SELECT name FROM sqlite_master WHERE type = 'table'")
     ).map((r) => r.name);
-    expect(tables).toContain("travelers");
+    expect(tables).toContain("notes");
     expect(tables).not.toContain("extra");
     expect(tables).not.toContain("later");
-    await runLocalMigrations(raw, [
-      allLocalMigrations[0],
-      { ...broken, sql: "CREATE TABLE extra (id TEXT)" },
-      later,
-    ]);
-    expect(await raw.select("SELECT id FROM _migrations ORDER BY rowid")).toEqual([
-      { id: "travelers_001" },
-      { id: "extra_001" },
-      { id: "extra_002" },
-    ]);
+    await runLocalMigrations(raw, [notes001, { ...broken, sql: "CREATE TABLE extra (id TEXT)" }, later]);
+    expect(await appliedIds(raw)).toEqual(["notes_001", "extra_001", "extra_002"]);
   });
 
   it("quotes a migration id inside its record", async () => {

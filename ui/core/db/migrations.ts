@@ -1,7 +1,6 @@
 import { errorText } from "../host";
 import { installSyncTriggers } from "../sync/triggers";
-import { allLocalMigrations } from "./allMigrations";
-import { sqlString } from "./sqlText";
+import { NOW_SQL, sqlString } from "./sqlText";
 import type { LocalMigration, SqlBackend } from "./types";
 
 /** Bookkeeping of synchronisation; idempotent, and re-enables capture after an interrupted apply. */
@@ -39,7 +38,8 @@ CREATE TABLE IF NOT EXISTS _sync_held (
 );
 `;
 
-export const NOW_SQL = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
+// Kept for the sync apply, which imports it from here.
+export { NOW_SQL };
 
 function firstDuplicateId(migrations: readonly LocalMigration[]): string | null {
   const seen = new Set<string>();
@@ -65,9 +65,10 @@ export function syncedTables(migrations: readonly LocalMigration[]): string[] {
   return [...new Set(migrations.flatMap((m) => m.sync ?? []))];
 }
 
+/** Brings the database up to `migrations`, the application's list in the order a fresh database is built. */
 export async function runLocalMigrations(
   raw: SqlBackend,
-  migrations: readonly LocalMigration[] = allLocalMigrations,
+  migrations: readonly LocalMigration[],
 ): Promise<void> {
   const duplicate = firstDuplicateId(migrations);
   if (duplicate !== null) throw new Error(`Duplicate local migration id: ${duplicate}`);

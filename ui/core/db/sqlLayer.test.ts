@@ -1,10 +1,22 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createHostBackend } from "./hostBackend";
-import { getLocalDb, resetLocalDbForTests } from "./localDb";
+import { getLocalDb, getLocalMigrations, resetLocalDbForTests, setLocalMigrations } from "./localDb";
 import { rewritePlaceholders, toSqlValue } from "./sqlText";
 import { createLocalDb } from "./writeQueue";
 import { openEmptyBackend, openMigratedDb } from "../testing/sqljs";
 import type { HostBridge } from "../host";
+import type { SqlBackend } from "./types";
+
+/** A host bridge over a sql.js database; `check` sees each text first and may throw. */
+function bridgeOver(raw: SqlBackend, check: (sql: string) => void = () => undefined): HostBridge {
+  return {
+    invoke: async (command, args) => {
+      const { sql, params } = args as { sql: string; params: unknown[] };
+      check(sql);
+      return command === "db_select" ? raw.select(sql, params) : raw.execute(sql, params);
+    },
+  };
+}
 
 describe("rewritePlaceholders", () => {
   it.each([
@@ -112,23 +124,35 @@ describe("getLocalDb", () => {
   it("shares one opening and starts afresh after a failed one", async () => {
     const raw = await openEmptyBackend();
     let failNext = true;
-    const invoke = vi.fn(async (command: string, args: Record<string, unknown>) => {
-      const { sql, params } = args as { sql: string; params: unknown[] };
+    window.__TARVO__ = bridgeOver(raw, (sql) => {
       if (failNext && sql.startsWith("BEGIN;")) {
         failNext = false;
         throw "disk I/O error";
       }
-      return command === "db_select" ? raw.select(sql, params) : raw.execute(sql, params);
     });
-    window.__TARVO__ = { invoke } as HostBridge;
 
     const first = getLocalDb();
     expect(getLocalDb()).toBe(first);
-    await expect(first).rejects.toThrow("Local migration travelers_001 failed: disk I/O error");
+    const list = getLocalMigrations();
+    await expect(first).rejects.toThrow(`Local migration ${list[0].id} failed: disk I/O error`);
 
     const db = await getLocalDb();
     expect(await getLocalDb()).toBe(db);
     const tables = await db.select("SELECT count(*) AS n FROM _migrations");
-    expect(tables).toEqual([{ n: 9 }]);
+    expect(tables).toEqual([{ n: list.length }]);
+  });
+
+  it("builds the list the application passed in", async () => {
+    const appList = getLocalMigrations();
+    const raw = await openEmptyBackend();
+    window.__TARVO__ = bridgeOver(raw);
+    try {
+      setLocalMigrations([{ id: "notes_001", sql: "CREATE TABLE notes (id TEXT PRIMARY KEY)" }]);
+      const db = await getLocalDb();
+      expect(await db.select("SELECT id FROM _migrations")).toEqual([{ id: "notes_001" }]);
+      expect(await db.select("SELECT name FROM sqlite_master WHERE name = 'travelers'")).toEqual([]);
+    } finally {
+      setLocalMigrations(appList);
+    }
   });
 });

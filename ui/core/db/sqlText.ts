@@ -16,6 +16,11 @@ export function toSqlValues(params: readonly SqlParam[] | undefined): SqlValue[]
   return (params ?? []).map(toSqlValue);
 }
 
+/** `$first, $first+1, …`: one numbered placeholder for each of `count` values. */
+export function placeholders(count: number, first = 1): string {
+  return Array.from({ length: count }, (_, i) => `$${first + i}`).join(", ");
+}
+
 /** An SQL string literal: single quotes, inner quotes doubled. */
 export function sqlString(text: string): string {
   return `'${text.replace(/'/g, "''")}'`;
@@ -25,3 +30,6 @@ export function sqlString(text: string): string {
 export function sqlName(name: string): string {
   return `"${name.replace(/"/g, '""')}"`;
 }
+
+/** The current time as SQLite writes it in ISO form, with milliseconds. */
+export const NOW_SQL = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";

@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import { allLocalMigrations } from "../db/allMigrations";
 import type { SqlBackend } from "../db/types";
 import { createLocalDb } from "../db/writeQueue";
 import { dumpTables, travelerRow, uuid } from "../testing/fixtures";
@@ -12,20 +11,13 @@ import {
   type PulledChange,
 } from "./apply";
 
-const TABLES = [
-  "travelers",
-  "documents",
-  "suppliers",
-  "bookings",
-  "service_types",
-  "currencies",
-  "exchange_rates",
-  "cashboxes",
-  "vouchers",
-  "cash_closings",
-  "_outbox",
-  "_sync_state",
-];
+/** Every table the migrations made, but the migrations' own record (it holds the time each one ran). */
+async function allTables(raw: SqlBackend): Promise<string[]> {
+  const rows = await raw.select<{ name: string }>(
+    "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> '_migrations' ORDER BY name",
+  );
+  return rows.map((r) => r.name);
+}
 
 /** Small seeded generator, so a failure names a page that can be replayed. */
 function random(seed: number) {
@@ -227,7 +219,9 @@ describe("batched apply", () => {
       await applyPulledPage(slow.db, page, version, applyChangesOneByOne);
       await applyPulledPage(fast.db, page, version, applyChangesBatched);
     }
-    const [a, b] = [await dumpTables(slow.raw, TABLES), await dumpTables(fast.raw, TABLES)];
+    const tables = await allTables(slow.raw);
+    expect(await allTables(fast.raw)).toEqual(tables);
+    const [a, b] = [await dumpTables(slow.raw, tables), await dumpTables(fast.raw, tables)];
     const ignoreSyncTime = (d: Record<string, unknown[]>) => ({
       ...d,
       _sync_state: d._sync_state.map((r) => ({ ...(r as object), last_sync_at: null })),
@@ -235,7 +229,6 @@ describe("batched apply", () => {
     expect(ignoreSyncTime(b)).toEqual(ignoreSyncTime(a));
     expect(a.travelers.length).toBeGreaterThan(10);
     expect(a._outbox).toEqual([]);
-    expect(allLocalMigrations.length).toBe(9);
   });
 
   it("holds the records the database refuses, lands the rest with the version, and stores them once mended", async () => {

@@ -1,6 +1,5 @@
 import type { SqlBackend } from "../db/types";
-import { NOW_SQL } from "../db/migrations";
-import { sqlString } from "../db/sqlText";
+import { NOW_SQL, sqlString } from "../db/sqlText";
 import { SYNC_ENTITY_PATTERN } from "../../shared/sync";
 
 const GUARD = "WHEN (SELECT applying FROM _sync_state WHERE id = 1) = 0";

@@ -1,3 +1,4 @@
+import { placeholders } from "../db/sqlText";
 import type { SqlBackend } from "../db/types";
 
 export const uuid = (n: number) => `00000000-0000-4000-8000-${n.toString(16).padStart(12, "0")}`;
@@ -22,7 +23,7 @@ export function travelerRow(n: number, fields: Record<string, unknown> = {}): Re
 export async function insertRow(raw: SqlBackend, table: string, row: Record<string, unknown>): Promise<void> {
   const columns = Object.keys(row);
   await raw.execute(
-    `INSERT INTO ${table} (${columns.join(", ")}) VALUES (${columns.map((_, i) => `$${i + 1}`).join(", ")})`,
+    `INSERT INTO ${table} (${columns.join(", ")}) VALUES (${placeholders(columns.length)})`,
     Object.values(row),
   );
 }

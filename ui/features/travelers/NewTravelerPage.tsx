@@ -1,7 +1,7 @@
 import { Link, useNavigate } from "react-router";
 import { TravelersPermissions } from "../../shared/auth";
 import { EmptyState, Panel } from "../../kit";
-import { useCan } from "../../shell/permissions";
+import { useCan } from "../../core/feature";
 import { useCreateTraveler } from "./queries";
 import { TravelerForm } from "./TravelerForm";
 

@@ -2,9 +2,8 @@ import { useState, type ReactNode } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 import { TravelersPermissions } from "../../shared/auth";
 import { Button, EmptyState, Modal, Panel, buttonClass } from "../../kit";
-import { useCan } from "../../shell/permissions";
+import { featureErrorText, useCan } from "../../core/feature";
 import { DuplicateChip, ExpiryChip, MrzPreview, age, formatDate, nationalityLabel } from "./display";
-import { travelerErrorText } from "./errors";
 import { changedFields } from "./formModel";
 import {
   useMergeTraveler,
@@ -218,7 +217,7 @@ export default function TravelerDetailsPage() {
     return (
       <EmptyState
         title="تعذّر تحميل الملف"
-        description={travelerErrorText(traveler.error)}
+        description={featureErrorText(traveler.error)}
         action={<Button onClick={() => void traveler.refetch()}>إعادة المحاولة</Button>}
       />
     );

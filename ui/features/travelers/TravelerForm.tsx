@@ -3,10 +3,9 @@ import { todayIso, type TravelerFields } from "../../shared/travelers";
 import type { FieldErrors } from "../../shared/validation";
 import { Button, DateInput, Field, TextInput } from "../../kit";
 import { NationalityInput, PhoneInput } from "../../kit/CountryInputs";
-import type { TravelerField } from "./columns";
 import { TravelerError } from "./errors";
 import { ageHint, initialValues, parseForm, validateForm, type FormValues } from "./formModel";
-import type { Traveler } from "./types";
+import type { Traveler, TravelerField } from "./types";
 import "./travelers.css";
 
 export interface TravelerFormProps {

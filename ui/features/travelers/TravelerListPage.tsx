@@ -2,9 +2,8 @@ import { useState } from "react";
 import { Link, useNavigate, useSearchParams } from "react-router";
 import { TravelersPermissions } from "../../shared/auth";
 import { Button, DataTable, EmptyState, buttonClass, type Column } from "../../kit";
-import { useCan } from "../../shell/permissions";
+import { featureErrorText, useCan } from "../../core/feature";
 import { DuplicateChip, ExpiryChip, age } from "./display";
-import { travelerErrorText } from "./errors";
 import { LIST_PAGE_SIZE, useTravelerDuplicates, useTravelerSearch } from "./queries";
 import { TravelerSearchBox } from "./TravelerSearchBox";
 import type { Traveler } from "./types";
@@ -105,7 +104,7 @@ export default function TravelerListPage() {
     empty = (
       <EmptyState
         title="تعذّر تحميل المسافرين"
-        description={travelerErrorText(result.error)}
+        description={featureErrorText(result.error)}
         action={<Button onClick={() => void result.refetch()}>إعادة المحاولة</Button>}
       />
     );

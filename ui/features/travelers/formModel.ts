@@ -6,8 +6,8 @@ import {
   type TravelerFields,
 } from "../../shared/travelers";
 import { firstErrors, type FieldErrors } from "../../shared/validation";
-import { TRAVELER_FIELDS, type TravelerField } from "./columns";
-import type { Traveler, TravelerPatch } from "./types";
+import { TRAVELER_FIELDS } from "./table";
+import type { Traveler, TravelerField, TravelerPatch } from "./types";
 
 /** What the form holds: text for every field, "" for an empty one. */
 export type FormValues = Record<TravelerField, string>;

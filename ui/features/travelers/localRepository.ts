@@ -1,18 +1,9 @@
-import type { LocalDb, SqlBackend } from "../../core/db";
-import { TravelerInput, UpdateTravelerInput, type TravelerFields } from "../../shared/travelers";
-import { INVALID_INPUT, firstErrors } from "../../shared/validation";
-import {
-  FIELD_COLUMNS,
-  REQUIRED_FIELDS,
-  TRAVELER_FIELDS,
-  TRAVELER_SELECT,
-  rowToTraveler,
-  type TravelerField,
-} from "./columns";
+import { placeholders, type LocalDb, type SqlBackend } from "../../core/db";
+import { TravelerInput, UpdateTravelerInput } from "../../shared/travelers";
 import { TRAVELER_NOT_FOUND, TravelerError, passportTaken } from "./errors";
 import { buildSearchIndex, searchIndex, type IndexedCandidate, type SearchCandidate } from "./search";
+import { travelersTable as table } from "./table";
 import { toSummary, type Traveler, type TravelerPatch, type TravelerRepository } from "./types";
-import type { z } from "zod";
 
 export interface LocalRepositoryDeps {
   db: () => Promise<LocalDb>;
@@ -24,15 +15,6 @@ export interface LocalRepositoryDeps {
   now?: () => string;
   newId?: () => string;
 }
-
-function parseOrRefuse<S extends z.ZodType>(schema: S, value: unknown): z.output<S> {
-  const parsed = schema.safeParse(value);
-  if (parsed.success) return parsed.data;
-  const fields = firstErrors(parsed.error);
-  throw new TravelerError(Object.values(fields)[0] ?? INVALID_INPUT, fields);
-}
-
-const sameValue = (a: unknown, b: unknown) => (a ?? null) === (b ?? null);
 
 async function passportInUse(raw: SqlBackend, tenantId: string, passportNo: string, exceptId: string) {
   const rows = await raw.select(
@@ -68,11 +50,11 @@ export function createLocalTravelerRepository(deps: LocalRepositoryDeps): Travel
   }
 
   async function load(raw: Pick<SqlBackend, "select">, id: string): Promise<Traveler | null> {
-    const rows = await raw.select(
-      `${TRAVELER_SELECT} WHERE id = $1 AND tenant_id = $2 AND deleted_at IS NULL`,
-      [id, deps.tenantId()],
-    );
-    return rows.length > 0 ? rowToTraveler(rows[0]) : null;
+    const rows = await raw.select(`${table.select} WHERE id = $1 AND tenant_id = $2 AND deleted_at IS NULL`, [
+      id,
+      deps.tenantId(),
+    ]);
+    return rows.length > 0 ? table.fromRow(rows[0]) : null;
   }
 
   return {
@@ -80,11 +62,8 @@ export function createLocalTravelerRepository(deps: LocalRepositoryDeps): Travel
       const db = await deps.db();
       const { ids, total } = searchIndex(await currentIndex(db), q, page, pageSize);
       if (ids.length === 0) return { items: [], total, page };
-      const rows = await db.select(
-        `${TRAVELER_SELECT} WHERE id IN (${ids.map((_, i) => `$${i + 1}`).join(", ")})`,
-        ids,
-      );
-      const byId = new Map(rows.map((row) => [String(row.id), rowToTraveler(row)]));
+      const rows = await db.select(`${table.select} WHERE id IN (${placeholders(ids.length)})`, ids);
+      const byId = new Map(rows.map((row) => [String(row.id), table.fromRow(row)]));
       return { items: ids.flatMap((id) => byId.get(id) ?? []), total, page };
     },
 
@@ -96,27 +75,29 @@ export function createLocalTravelerRepository(deps: LocalRepositoryDeps): Travel
       if (ids.length === 0) return [];
       const db = await deps.db();
       const rows = await db.select(
-        `${TRAVELER_SELECT} WHERE tenant_id = $1 AND id IN (${ids.map((_, i) => `$${i + 2}`).join(", ")})`,
+        `${table.select} WHERE tenant_id = $1 AND id IN (${placeholders(ids.length, 2)})`,
         [deps.tenantId(), ...ids],
       );
-      return rows.map((row) => toSummary(rowToTraveler(row)));
+      return rows.map((row) => toSummary(table.fromRow(row)));
     },
 
     async create(input) {
-      const fields: TravelerFields = parseOrRefuse(TravelerInput, input);
+      const fields = TravelerError.parseInput(TravelerInput, input);
       const db = await deps.db();
       const tenantId = deps.tenantId();
       const id = newId();
       const updatedAt = now();
       await db.write(async (raw) => {
         if (await passportInUse(raw, tenantId, fields.passportNo, id)) throw passportTaken();
-        const columns = TRAVELER_FIELDS.map((field) => FIELD_COLUMNS[field]);
-        const values = TRAVELER_FIELDS.map((field) => fields[field] ?? null);
-        await raw.execute(
-          `INSERT INTO travelers (id, tenant_id, version, updated_at, duplicate_of, deleted_at, ${columns.join(", ")})
-           VALUES ($1, $2, 0, $3, NULL, NULL, ${columns.map((_, i) => `$${i + 4}`).join(", ")})`,
-          [id, tenantId, updatedAt, ...values],
-        );
+        const { sql, params } = table.insert({
+          ...fields,
+          id,
+          tenantId,
+          version: 0,
+          updatedAt,
+          deletedAt: null,
+        });
+        await raw.execute(sql, params);
       });
       const created = await load(db, id);
       if (!created) throw new TravelerError(TRAVELER_NOT_FOUND);
@@ -124,55 +105,35 @@ export function createLocalTravelerRepository(deps: LocalRepositoryDeps): Travel
     },
 
     async update(id, patch: TravelerPatch) {
-      const parsed = parseOrRefuse(UpdateTravelerInput, patch) as Partial<TravelerFields>;
+      const changes = TravelerError.parseInput(UpdateTravelerInput, patch);
       const db = await deps.db();
-      const tenantId = deps.tenantId();
       return db.write(async (raw) => {
         const stored = await load(raw, id);
         if (!stored) throw new TravelerError(TRAVELER_NOT_FOUND);
-        const changed = (Object.keys(patch) as TravelerField[]).filter(
-          (field) =>
-            field in FIELD_COLUMNS &&
-            !(REQUIRED_FIELDS.has(field) && parsed[field] === undefined) &&
-            !sameValue(parsed[field], stored[field]),
-        );
-        if (changed.length === 0) return stored;
-        const passportNo = parsed.passportNo;
-        if (
-          changed.includes("passportNo") &&
-          passportNo &&
-          (await passportInUse(raw, tenantId, passportNo, id))
-        )
+        const update = table.update(stored, changes, now());
+        if (!update) return stored;
+        const { passportNo } = update.record;
+        if (passportNo !== stored.passportNo && (await passportInUse(raw, stored.tenantId, passportNo, id)))
           throw passportTaken();
-        const updatedAt = now();
-        const values = changed.map((field) => parsed[field] ?? null);
-        await raw.execute(
-          `UPDATE travelers SET ${changed.map((field, i) => `${FIELD_COLUMNS[field]} = $${i + 1}`).join(", ")},
-           updated_at = $${changed.length + 1} WHERE id = $${changed.length + 2} AND tenant_id = $${changed.length + 3}`,
-          [...values, updatedAt, id, tenantId],
-        );
-        const merged: Traveler = { ...stored, updatedAt };
-        changed.forEach((field, i) => Object.assign(merged, { [field]: values[i] }));
-        return merged;
+        await raw.execute(update.statement.sql, update.statement.params);
+        return update.record;
       });
     },
 
     async remove(id) {
       const db = await deps.db();
-      await db.execute(
-        "UPDATE travelers SET deleted_at = $1, updated_at = $1 WHERE id = $2 AND tenant_id = $3 AND deleted_at IS NULL",
-        [now(), id, deps.tenantId()],
-      );
+      const { sql, params } = table.softDelete(id, deps.tenantId(), now());
+      await db.execute(sql, params);
     },
 
     async duplicates() {
       const db = await deps.db();
       const rows = await db.select(
-        `${TRAVELER_SELECT} WHERE tenant_id = $1 AND duplicate_of IS NOT NULL AND deleted_at IS NULL
+        `${table.select} WHERE tenant_id = $1 AND duplicate_of IS NOT NULL AND deleted_at IS NULL
          ORDER BY full_name, id`,
         [deps.tenantId()],
       );
-      return rows.map(rowToTraveler);
+      return rows.map(table.fromRow);
     },
 
     async merge(id, intoId) {

@@ -1,7 +1,6 @@
-import { keepPreviousData, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { keepPreviousData, useQuery } from "@tanstack/react-query";
+import { useFeatureMutation } from "../../core/feature";
 import type { TravelerFields } from "../../shared/travelers";
-import { notify } from "../../shell/toasts";
-import { TravelerError, travelerErrorText } from "./errors";
 import { SUMMARY_FRESH_MS, travelerKeys } from "./keys";
 import { travelerRepository } from "./repository";
 import type { TravelerPatch, TravelerRepository } from "./types";
@@ -49,26 +48,16 @@ export function usePickerResults(q: string) {
   });
 }
 
-/** A form shows field messages itself; every other failure is a toast. */
-export function reportTravelerFailure(error: unknown): void {
-  if (error instanceof TravelerError && error.hasFieldErrors) return;
-  notify(travelerErrorText(error), "bad", 4000);
-}
-
-function useTravelerMutation<Variables, Result>(
+const useTravelerMutation = <Variables, Result>(
   call: (repository: TravelerRepository, variables: Variables) => Promise<Result>,
-  successMessage: string,
-) {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: async (variables: Variables) => call(await travelerRepository(), variables),
-    onSuccess: () => {
-      notify(successMessage, "ok");
-      void client.invalidateQueries({ queryKey: travelerKeys.all });
-    },
-    onError: reportTravelerFailure,
+  success: string,
+) =>
+  useFeatureMutation({
+    run: async (variables: Variables) => call(await travelerRepository(), variables),
+    success,
+    invalidates: [travelerKeys.all],
+    failureMs: 4000,
   });
-}
 
 export const useCreateTraveler = () =>
   useTravelerMutation((r, input: TravelerFields) => r.create(input), "تمت إضافة المسافر");

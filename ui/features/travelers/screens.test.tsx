@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setSession } from "../../core/session";
 import { createQueryClient } from "../../shell/queryClient";
 import { renderRoutes, signedInAs } from "../../shell/testing";
-import { getToasts } from "../../shell/toasts";
+import { getToasts } from "../../core/feature";
 import { setTravelerRepositoryForTests } from "./repository";
 import { openLocalRepository, seedTravelers, travelerInput } from "./testing";
 import { TravelerPicker } from "./TravelerPicker";

@@ -1,6 +1,6 @@
 import { ApiError, apiJson, jsonInit } from "../../core/api";
 import { travelersRoutes } from "../../shared/travelers";
-import { fromServerError } from "./errors";
+import { TravelerError } from "./errors";
 import { toSummary, type Traveler, type TravelerPage, type TravelerRepository } from "./types";
 
 type Request = <T>(path: string, init?: RequestInit) => Promise<T>;
@@ -10,7 +10,7 @@ async function write<T>(call: Promise<T>): Promise<T> {
   try {
     return await call;
   } catch (error) {
-    throw fromServerError(error);
+    throw TravelerError.fromServerError(error);
   }
 }
 

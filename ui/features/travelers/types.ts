@@ -16,6 +16,9 @@ export type { TravelerSummary };
 
 export type TravelerPage = Omit<SharedTravelerPage, "items"> & { items: Traveler[] };
 
+/** A field of the traveller form. */
+export type TravelerField = keyof TravelerFields;
+
 /** Changed fields only; null (or blank text) clears an optional field. */
 export type TravelerPatch = { [K in keyof TravelerFields]?: TravelerFields[K] | null };
 

@@ -1,7 +1,7 @@
 import type { ReactNode } from "react";
 import { NavLink } from "react-router";
 import { Button, EmptyState } from "../../kit";
-import { useCan } from "../../shell/permissions";
+import { useCan } from "../../core/feature";
 
 export function AdminTabs() {
   const can = useCan();

@@ -1,7 +1,7 @@
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { Button, Chip, DataTable, DateInput, EmptyState, Select, type Column } from "../../kit";
-import { useCan } from "../../shell/permissions";
+import { useCan } from "../../core/feature";
 import { AdminPage, ListStatus } from "./AdminTabs";
 import { AUDIT_ENTITY_LABELS, AUDIT_PAGE_SIZE, auditActionLabel, auditChangeLines } from "../../shared/audit";
 import { adminApi, adminKeys, type AuditFilters, type AuditLogEntry } from "./api";

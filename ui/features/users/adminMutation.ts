@@ -1,6 +1,6 @@
 import { useMutation, useQueryClient, type QueryKey } from "@tanstack/react-query";
 import { ApiError } from "../../core/api";
-import { notify } from "../../shell/toasts";
+import { notify } from "../../core/feature";
 
 export function adminErrorText(error: unknown): string {
   return error instanceof ApiError ? error.message : "تعذّر الاتصال بالخادم";
