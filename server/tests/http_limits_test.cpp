@@ -40,7 +40,8 @@ TEST_F(ServerTest, OversizedBodiesAreRefusedBeforeTheyAreRead) {
     const RawReply reply = parseReply(connection.readAll());
     EXPECT_EQ(reply.status, 413) << reply.head;
     EXPECT_NE(reply.head.find("Connection: close"), std::string::npos) << reply.head;
-    const json envelope = json::parse(reply.body, nullptr, false);
+    json envelope = json::parse(reply.body, nullptr, false);
+    if (!envelope.is_object()) envelope = json::object();
     EXPECT_EQ(envelope.value("statusCode", 0), 413) << reply.body;
     EXPECT_EQ(envelope.value("code", ""), "PAYLOAD_TOO_LARGE") << reply.body;
     EXPECT_FALSE(envelope.value("message", "").empty()) << reply.body;
