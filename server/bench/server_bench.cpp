@@ -1,5 +1,6 @@
-// Throughput of the office server on loopback, one figure per line: pushed and pulled changes per second, and
-// requests per second with p99 latency of GET /auth/me over many keep-alive connections.
+// Throughput of the office server on loopback, one figure per line: resident memory through a flood of large
+// bodies, pushed and pulled changes per second, and requests per second with p99 latency of GET /auth/me over
+// many keep-alive connections.
 // Usage: tarvo_server_bench LABEL DATABASE_URL
 #include <curl/curl.h>
 #include <sodium.h>
@@ -8,6 +9,7 @@
 #include <asio.hpp>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -135,6 +137,82 @@ class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
   asio::streambuf buffer_;
 };
 
+// One post of a large body, sent as fast as the server takes it and without waiting for "100 Continue"; it
+// ends when the server answers.
+class LargePost : public std::enable_shared_from_this<LargePost> {
+ public:
+  LargePost(asio::io_context& io, const std::string& head, std::size_t bodySize, int& refused)
+      : socket_{io}, head_{head}, left_{bodySize}, refused_{refused} {}
+
+  void start(const asio::ip::tcp::endpoint& to) {
+    socket_.async_connect(to, [self = shared_from_this()](std::error_code ec) {
+      if (ec) return;
+      self->readAnswer();
+      asio::async_write(self->socket_, asio::buffer(self->head_), [self](std::error_code ec, std::size_t) {
+        if (!ec) self->sendBody();
+      });
+    });
+  }
+
+ private:
+  void sendBody() {
+    static const std::string filler(64 * 1024, ' ');
+    if (left_ == 0) return;
+    asio::async_write(socket_, asio::buffer(filler, std::min(filler.size(), left_)),
+                      [self = shared_from_this()](std::error_code ec, std::size_t n) {
+                        if (ec) return;
+                        self->left_ -= n;
+                        self->sendBody();
+                      });
+  }
+  void readAnswer() {
+    asio::async_read_until(socket_, answer_, "\r\n",
+                           [self = shared_from_this()](std::error_code ec, std::size_t) {
+                             const std::string line(asio::buffers_begin(self->answer_.data()),
+                                                    asio::buffers_end(self->answer_.data()));
+                             if (!ec && line.starts_with("HTTP/1.1 413")) ++self->refused_;
+                             std::error_code ignored;
+                             self->socket_.close(ignored);
+                           });
+  }
+
+  asio::ip::tcp::socket socket_;
+  const std::string& head_;
+  std::size_t left_;
+  int& refused_;
+  asio::streambuf answer_;
+};
+
+// Resident and peak resident memory of this process, in MB.
+std::pair<double, double> residentMb() {
+  std::ifstream status{"/proc/self/status"};
+  double rss = 0, peak = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) rss = std::stod(line.substr(6)) / 1024;
+    if (line.starts_with("VmHWM:")) peak = std::stod(line.substr(6)) / 1024;
+  }
+  return {rss, peak};
+}
+
+void largeBodyFlood(const std::string& label, std::uint16_t port) {
+  constexpr int kPosts = 30;
+  constexpr std::size_t kBody = 60 * 1024 * 1024;
+  const std::string head =
+      "POST /api/v1/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+      "Content-Length: " +
+      std::to_string(kBody) + "\r\n\r\n";
+  asio::io_context io;
+  int refused = 0;
+  const asio::ip::tcp::endpoint to{asio::ip::make_address("127.0.0.1"), port};
+  for (int i = 0; i < kPosts; ++i) std::make_shared<LargePost>(io, head, kBody, refused)->start(to);
+  io.run_for(std::chrono::seconds(60));
+  const auto [rss, peak] = residentMb();
+  std::printf("%s resident MB after %d parallel 60 MiB posts to auth/login (target < 100): %.0f\n",
+              label.c_str(), kPosts, rss);
+  std::printf("%s peak resident MB through them (target < 100): %.0f\n", label.c_str(), peak);
+  std::printf("%s of them refused with 413: %d\n", label.c_str(), refused);
+}
+
 void meLoad(const std::string& label, std::uint16_t port, const std::string& token, int connections,
             double seconds) {
   asio::io_context io;
@@ -223,6 +301,7 @@ int main(int argc, char** argv) {
   app::App app{*db, app::generateSecrets(), options};
   http::ServerOptions httpOptions;
   httpOptions.threads = 4;
+  httpOptions.bodyLimit = [&app](const http::Request& head) { return app.bodyLimit(head); };
   http::HttpServer server{httpOptions, [&app](const http::Request& r) { return app.handle(r); }};
 
   const std::string phone = "09" + std::to_string(10000000 + randombytes_uniform(89999999));
@@ -239,6 +318,7 @@ int main(int argc, char** argv) {
                                      .dump(),
                                  "");
   const std::string token = login["accessToken"];
+  largeBodyFlood(label, server.port());  // first, while the peak is still the start-up's
 
   // Push: 40 requests of 1000 suppliers each.
   constexpr int kPushes = 40, kPerPush = 1000;

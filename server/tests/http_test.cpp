@@ -81,5 +81,46 @@ TEST(BrowserMode, ServesTheInterfaceAndItsConfig) {
   fs::remove_all(dir);
 }
 
+TEST(BrowserMode, ConfigGivesThePublicAddress) {
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  const Headers direct = {{"host", "office.example:8080"}};
+  const Headers forwarded = {{"host", "127.0.0.1:8080"},
+                             {"x-forwarded-proto", "https, http"},
+                             {"x-forwarded-host", "office.example"}};
+  const std::vector<std::string> proxy = {"10.0.0.1"};
+  const struct {
+    const char* name;
+    std::string publicUrl;
+    std::vector<std::string> trustedProxies;
+    std::string peer;
+    Headers headers;
+    std::string apiBase;
+  } cases[] = {
+      {"the request's host", "", {}, "192.0.2.7", direct, "http://office.example:8080/api/v1"},
+      {"forwarding believed from no one", "", {}, "10.0.0.1", forwarded, "http://127.0.0.1:8080/api/v1"},
+      {"forwarding from an untrusted peer", "", proxy, "192.0.2.7", forwarded,
+       "http://127.0.0.1:8080/api/v1"},
+      {"forwarding from the trusted proxy", "", proxy, "10.0.0.1", forwarded,
+       "https://office.example/api/v1"},
+      {"the configured address", "https://tarvo.example/", proxy, "10.0.0.1", forwarded,
+       "https://tarvo.example/api/v1"},
+      {"a host that would change the URL", "", {}, "192.0.2.7", {{"host", "evil.example/x?"}}, "/api/v1"},
+  };
+  auto db = store::openDatabase(freshDatabaseUrl(), 2);
+  for (const auto& c : cases) {
+    app::AppOptions options;
+    options.logRequests = false;
+    options.publicUrl = c.publicUrl;
+    options.trustedProxies = c.trustedProxies;
+    app::App app{*db, app::generateSecrets(), options};
+    http::Request request;
+    request.method = "GET";
+    request.path = "/config.json";
+    request.headers = c.headers;
+    request.peer = c.peer;
+    EXPECT_EQ(json::parse(app.handle(request).body)["apiBase"], c.apiBase) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tarvo::test

@@ -73,6 +73,7 @@ TestServer::TestServer() {
   app_ = std::make_unique<app::App>(*db_, app::generateSecrets(), options);
   http::ServerOptions httpOptions;
   httpOptions.threads = 4;
+  httpOptions.bodyLimit = [this](const http::Request& head) { return app_->bodyLimit(head); };
   http_ = std::make_unique<http::HttpServer>(httpOptions,
                                              [this](const http::Request& r) { return app_->handle(r); });
 }

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,15 +17,52 @@ namespace {
 constexpr std::string_view kApiBase = "/api/v1";
 constexpr std::string_view kDesktopOrigin = "tarvo://app";
 
-std::string ownOrigin(const http::Request& request) {
-  const std::string* host = request.header("host");
-  return host ? "http://" + *host : std::string{};
+bool isApi(std::string_view path) {
+  return path == kApiBase || path.starts_with(std::string{kApiBase} + "/");
+}
+
+// A name or address with an optional port: nothing that could carry the URL elsewhere.
+bool plainHost(std::string_view host) {
+  return !host.empty() && host.size() <= 255 && std::ranges::all_of(host, [](unsigned char c) {
+    return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+  });
+}
+
+// The first entry of a comma-separated header, as the proxy nearest the client wrote it.
+std::string firstEntry(const std::string* value) {
+  if (!value) return {};
+  std::string entry = value->substr(0, value->find(','));
+  std::erase(entry, ' ');
+  std::ranges::transform(entry, entry.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return entry;
+}
+
+// The origin browsers reach the server at: the configured public address, else the request's own, with the
+// scheme and host that a trusted proxy forwarded. Empty when the request's host is unusable.
+std::string publicOrigin(const http::Request& request, const AppOptions& options) {
+  if (!options.publicUrl.empty()) return options.publicUrl;
+  std::string scheme = "http";
+  const std::string* hostHeader = request.header("host");
+  std::string host = hostHeader ? *hostHeader : std::string{};
+  if (std::ranges::find(options.trustedProxies, request.peer) != options.trustedProxies.end()) {
+    const std::string proto = firstEntry(request.header("x-forwarded-proto"));
+    if (proto == "http" || proto == "https") scheme = proto;
+    const std::string forwardedHost = firstEntry(request.header("x-forwarded-host"));
+    if (plainHost(forwardedHost)) host = forwardedHost;
+  }
+  return plainHost(host) ? scheme + "://" + host : std::string{};
+}
+
+ApiError bodyRefused(int refusal) {
+  if (refusal == 503) return {503, "SERVER_BUSY", "الخادم مشغول، حاول بعد قليل"};
+  return {413, "PAYLOAD_TOO_LARGE", "حجم الطلب أكبر من المسموح"};
 }
 
 // The desktop host's custom scheme and the server's own pages may call the API.
-void addCors(const http::Request& request, http::Response& response) {
+void addCors(const http::Request& request, http::Response& response, const std::string& ownOrigin) {
   const std::string* origin = request.header("origin");
-  if (!origin || (*origin != kDesktopOrigin && *origin != ownOrigin(request))) return;
+  if (!origin || (*origin != kDesktopOrigin && *origin != ownOrigin)) return;
   response.headers.emplace_back("Access-Control-Allow-Origin", *origin);
   response.headers.emplace_back("Vary", "Origin");
 }
@@ -60,6 +99,7 @@ std::optional<std::string> readFile(const std::filesystem::path& file) {
 App::App(store::Database& db, const Secrets& secrets, AppOptions options)
     : options_{std::move(options)},
       services_{db, AccessTokens{secrets.jwtKey}, PasswordHasher{options_.hashing}} {
+  while (options_.publicUrl.ends_with('/')) options_.publicUrl.pop_back();
   addRouteModules(router_, services_);
 }
 
@@ -67,13 +107,14 @@ http::Response App::handle(const http::Request& request) {
   const auto started = std::chrono::steady_clock::now();
   http::Response response;
   const std::string_view path = request.path;
-  const bool api = path == kApiBase || path.starts_with(std::string{kApiBase} + "/");
-  if (api) {
+  if (isApi(path)) {
     response = handleApi(request, path.substr(kApiBase.size()));
-    addCors(request, response);
+    addCors(request, response, publicOrigin(request, options_));
     response.headers.emplace_back("Cache-Control", "no-store");
+  } else if (request.refusal) {
+    response = errorResponse(bodyRefused(request.refusal));
   } else if (path == "/config.json") {
-    response = jsonResponse(200, {{"apiBase", ownOrigin(request) + std::string{kApiBase}}});
+    response = jsonResponse(200, {{"apiBase", publicOrigin(request, options_) + std::string{kApiBase}}});
     response.headers.emplace_back("Cache-Control", "no-store");
   } else {
     response = serveUi(request);
@@ -87,6 +128,11 @@ http::Response App::handle(const http::Request& request) {
   return response;
 }
 
+std::size_t App::bodyLimit(const http::Request& head) const {
+  // Routes that take files answer their own, larger limit here.
+  return isApi(head.path) ? options_.maxJsonBody : 0;
+}
+
 http::Response App::handleApi(const http::Request& request, std::string_view path) {
   if (request.method == "OPTIONS") {
     http::Response preflight = noContent();
@@ -96,8 +142,7 @@ http::Response App::handleApi(const http::Request& request, std::string_view pat
     return preflight;
   }
   try {
-    if (request.body.size() > options_.maxJsonBody)
-      throw ApiError(413, "PAYLOAD_TOO_LARGE", "حجم الطلب أكبر من المسموح");
+    if (request.refusal || request.body.size() > bodyLimit(request)) throw bodyRefused(request.refusal);
     return router_.dispatch(request, path, services_.tokens);
   } catch (const ApiError& e) {
     return errorResponse(e);

@@ -2,6 +2,7 @@
 // The whole HTTP behaviour of the server as one function from request to response.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/router.hpp"
 #include "app/services.hpp"
@@ -14,12 +15,18 @@ struct AppOptions {
   std::size_t maxJsonBody = 4 * 1024 * 1024;  // larger API bodies answer 413
   PasswordHasher::Strength hashing = PasswordHasher::Strength::interactive;
   bool logRequests = true;
+  // Where browsers reach the server, e.g. "https://office.example"; empty: taken from each request.
+  std::string publicUrl;
+  // Addresses of reverse proxies whose X-Forwarded-Proto and X-Forwarded-Host are believed.
+  std::vector<std::string> trustedProxies;
 };
 
 class App {
  public:
   App(store::Database& db, const Secrets& secrets, AppOptions options);
   http::Response handle(const http::Request& request);
+  // The largest body the route of a request takes, known before the body is read.
+  std::size_t bodyLimit(const http::Request& head) const;
 
   Services& services() { return services_; }
   const Router& router() const { return router_; }

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "app/app.hpp"
@@ -22,13 +23,16 @@ namespace {
 constexpr const char* kUsage =
     "usage:\n"
     "  tarvo-server serve --db URL --listen HOST:PORT [--files DIR] [--config FILE] [--ui DIR]\n"
-    "                     [--threads N] [--log-level info|warn|error]\n"
+    "                     [--threads N] [--log-level info|warn|error] [--public-url URL]\n"
+    "                     [--trusted-proxies ADDRESS,...]\n"
     "  tarvo-server create-office --db URL --office NAME --manager-name NAME --manager-phone PHONE\n"
     "                     --manager-password PASSWORD\n"
     "  tarvo-server seed-demo --db URL\n"
     "URL is sqlite:PATH or postgresql://...; the config file (default ./tarvo-server.json) holds the "
     "signing\n"
-    "keys and is created with fresh keys when missing.\n";
+    "keys and is created with fresh keys when missing.\n"
+    "--public-url: where browsers reach the server (e.g. https://office.example); without it, each\n"
+    "request's own address, with X-Forwarded-Proto/Host believed from the --trusted-proxies only.\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -58,6 +62,21 @@ std::string optional(const Flags& flags, const std::string& name, std::string fa
   return it == flags.end() ? fallback : it->second;
 }
 
+std::string publicUrl(const Flags& flags) {
+  const std::string url = optional(flags, "public-url");
+  if (!url.empty() && !url.starts_with("http://") && !url.starts_with("https://"))
+    throw UsageError("--public-url expects http://HOST[:PORT] or https://HOST[:PORT]");
+  return url;
+}
+
+std::vector<std::string> listOf(const std::string& text) {
+  std::vector<std::string> items;
+  std::stringstream in{text};
+  for (std::string item; std::getline(in, item, ',');)
+    if (!item.empty()) items.push_back(item);
+  return items;
+}
+
 int serve(const Flags& flags) {
   const std::string listen = required(flags, "listen");
   const auto colon = listen.rfind(':');
@@ -74,7 +93,10 @@ int serve(const Flags& flags) {
   AppOptions appOptions;
   appOptions.uiDir = optional(flags, "ui");
   appOptions.logRequests = spdlog::should_log(spdlog::level::info);
+  appOptions.publicUrl = publicUrl(flags);
+  appOptions.trustedProxies = listOf(optional(flags, "trusted-proxies"));
   App app{*db, secrets, appOptions};
+  httpOptions.bodyLimit = [&app](const http::Request& head) { return app.bodyLimit(head); };
 
   // Signals go to sigwait below, never to the worker threads the server starts.
   sigset_t stopSignals;

@@ -1,5 +1,5 @@
 #pragma once
-// The only place that knows the HTTP library: it turns connections into Request/Response calls.
+// HTTP/1.1 over asio: turns connections into Request/Response calls, with bounded memory and descriptors.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,8 +13,15 @@ struct ServerOptions {
   std::string host = "127.0.0.1";
   std::uint16_t port = 0;  // 0 picks a free port
   std::size_t threads = 4;
-  // Bodies above this are cut off by the library itself; the application answers 413 below it.
-  std::size_t hardBodyLimit = 64 * 1024 * 1024;
+  // Open connections at most; 0 derives the cap from the descriptor limit, keeping room for files and the
+  // database. Above it, newcomers wait in the kernel's queue and idle connections are closed to make room.
+  std::size_t maxConnections = 0;
+  // Per request, from its head; unset: kDefaultBodyLimit. A larger body is refused (Request::refusal 413)
+  // before more than the limit is read.
+  BodyLimit bodyLimit;
+  // The bytes of request bodies held at once by all connections together; a body that does not fit is
+  // refused (Request::refusal 503).
+  std::size_t bodyMemory = 64 * 1024 * 1024;
 };
 
 class HttpServer {

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <memory>
 #include <mutex>
@@ -151,9 +153,18 @@ class SqliteDatabase final : public PooledDatabase {
   std::mutex writeLock_;
 };
 
+// SQLite creates a database readable by everyone (less the umask) and gives its -wal and -shm files the
+// database file's mode; a database file created private first keeps all three private.
+void createPrivately(const std::string& path) {
+  if (path.empty() || path == ":memory:" || path.starts_with("file:")) return;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
 }  // namespace
 
 std::unique_ptr<Database> openSqlite(const std::string& path, std::size_t poolSize) {
+  createPrivately(path);
   auto db = std::make_unique<SqliteDatabase>(path, poolSize);
   db->acquire();  // fail early on a path that cannot be opened
   return db;
