@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/sessions.hpp"
 #include "store/db.hpp"
 
 namespace tarvo::app {
@@ -59,7 +60,8 @@ std::optional<std::string> readFile(const std::filesystem::path& file) {
 
 App::App(store::Database& db, const Secrets& secrets, AppOptions options)
     : options_{std::move(options)},
-      services_{db, AccessTokens{secrets.jwtKey}, PasswordHasher{options_.hashing}} {
+      services_{db, AccessTokens{secrets.jwtKey}, PasswordHasher{options_.hashing, options_.hashPool}} {
+  router_.setGuard(sessionGuard(db));
   addAuthRoutes(router_, services_);
   addAdminRoutes(router_, services_);
   addSyncRoutes(router_, services_);

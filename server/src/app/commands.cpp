@@ -74,6 +74,8 @@ int serve(const Flags& flags) {
   AppOptions appOptions;
   appOptions.uiDir = optional(flags, "ui");
   appOptions.logRequests = spdlog::should_log(spdlog::level::info);
+  // Password hashing may hold at most half of the request workers; the others keep answering.
+  appOptions.hashPool = {std::max(1u, cores / 2), std::max<std::size_t>(1, httpOptions.threads / 2)};
   App app{*db, secrets, appOptions};
 
   // Signals go to sigwait below, never to the worker threads the server starts.

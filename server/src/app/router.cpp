@@ -98,6 +98,7 @@ http::Response Router::dispatch(const http::Request& request, std::string_view p
     if (route.access.kind != Access::Kind::anyone) {
       ctx.caller = bearer(request, tokens);
       if (!ctx.caller) throw unauthorized();
+      if (guard_) guard_(ctx, route);
       if (route.access.kind == Access::Kind::permission &&
           !domain::auth::has_permission(ctx.caller->permissions, route.access.key))
         throw forbidden();

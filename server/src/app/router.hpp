@@ -44,7 +44,13 @@ using RouteFn = std::function<http::Response(Context&)>;
 
 class Router {
  public:
+  struct Route;
+  // Runs for every route that needs a signed-in caller, after the token is verified and before the
+  // permission check; throws ApiError to refuse.
+  using Guard = std::function<void(Context&, const Route&)>;
+
   void add(std::string method, std::string pattern, Access access, RouteFn fn);
+  void setGuard(Guard guard) { guard_ = std::move(guard); }
   // Dispatches a path relative to the API base; 404 and 405 come back as ApiError.
   http::Response dispatch(const http::Request& request, std::string_view path,
                           const AccessTokens& tokens) const;
@@ -59,6 +65,7 @@ class Router {
 
  private:
   std::vector<Route> routes_;
+  Guard guard_;
 };
 
 http::Response jsonResponse(int status, const json& body);

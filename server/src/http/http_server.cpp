@@ -29,6 +29,7 @@ Request toRequest(const restinio::request_t& req) {
     out.headers.emplace_back(lower(field.name()), field.value());
   });
   out.body = req.body();
+  out.peer = req.remote_endpoint().address().to_string();
   return out;
 }
 

@@ -15,6 +15,7 @@ struct Request {
   std::string query;                                         // raw query text after '?'
   std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
   std::string body;
+  std::string peer;  // the client's address as the connection sees it (a proxy's, behind one)
 
   // The value of a header (name in lower case), or nullptr.
   const std::string* header(std::string_view name) const {
