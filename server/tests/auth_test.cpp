@@ -16,14 +16,14 @@ json loginBody(const std::string& phone, const std::string& password, const std:
 }
 
 // A sign-in as it arrives from a client at `address`, answered by the application in-process.
-Reply loginFrom(TestServer& server, const std::string& address, const json& body) {
+Reply loginFrom(app::App& app, const std::string& address, const json& body) {
   http::Request request;
   request.method = "POST";
   request.path = "/api/v1/auth/login";
   request.headers = {{"content-type", "application/json"}};
   request.body = body.dump();
   request.peer = address;
-  auto response = server.app().handle(request);
+  auto response = app.handle(request);
   return {response.status, json::parse(response.body, nullptr, false), response.body, {}};
 }
 
@@ -191,8 +191,18 @@ TEST_F(ServerTest, SuspendedUsersAndRevokedDevicesAreRefused) {
   EXPECT_EQ(suspended.body["code"], "USER_SUSPENDED");
 }
 
+// Real hashing, slow enough for guesses to overlap, and a pool wide enough to admit them all: only the
+// throttle stands between the guesses and the password checks.
 TEST_F(ServerTest, FortyParallelGuessesOnOnePhoneMakeAtMostFivePasswordChecks) {
+  app::AppOptions options;
+  options.logRequests = false;
+  options.hashPool = {2, 64};
+  app::App app{server.db(), app::generateSecrets(), options};
   auto office = server.createOffice();
+  const std::string hash = app.services().passwords.hash(office.managerPassword);
+  store::transaction(server.db(), [&](store::Connection& c) {
+    c.query("UPDATE users SET password_hash = ?2 WHERE id = ?1", {office.managerId, hash});
+  });
   constexpr int kGuesses = 40;
   std::barrier start{kGuesses};
   std::vector<Reply> replies(kGuesses);
@@ -200,8 +210,8 @@ TEST_F(ServerTest, FortyParallelGuessesOnOnePhoneMakeAtMostFivePasswordChecks) {
   for (int i = 0; i < kGuesses; ++i)
     threads.emplace_back([&, i] {
       start.arrive_and_wait();
-      replies[i] = server.call("POST", "/api/v1/auth/login",
-                               loginBody(office.managerPhone, "guess-" + std::to_string(i)));
+      replies[i] =
+          loginFrom(app, "198.51.100.7", loginBody(office.managerPhone, "guess-" + std::to_string(i)));
     });
   threads.clear();
   int checked = 0;
@@ -210,13 +220,27 @@ TEST_F(ServerTest, FortyParallelGuessesOnOnePhoneMakeAtMostFivePasswordChecks) {
       EXPECT_EQ(r.body["code"], "INVALID_CREDENTIALS");
       ++checked;
     } else {
-      // Refused before any check: by the throttle, or because the hashing workers are all busy.
       EXPECT_EQ(r.status, 429) << r.text;
-      EXPECT_TRUE(r.body["code"] == "TOO_MANY_ATTEMPTS" || r.body["code"] == "SERVER_BUSY") << r.text;
-      EXPECT_EQ(r.body["statusCode"], 429);
+      EXPECT_EQ(r.body["code"], "TOO_MANY_ATTEMPTS");
     }
   }
-  EXPECT_LE(checked, 5);
+  EXPECT_EQ(checked, 5);
+}
+
+TEST_F(ServerTest, ASignInFindingEveryHashingPlaceTakenIsRefusedAtOnce) {
+  auto office = server.createOffice();
+  auto& hasher = server.app().services().passwords;
+  std::optional<app::PasswordHasher::Slot> first{hasher.reserve()}, second{hasher.reserve()};
+  auto busy =
+      server.call("POST", "/api/v1/auth/login", loginBody(office.managerPhone, office.managerPassword));
+  EXPECT_EQ(busy.status, 429);
+  EXPECT_EQ(busy.body,
+            json({{"statusCode", 429}, {"code", "SERVER_BUSY"}, {"message", busy.body["message"]}}));
+  first.reset();
+  // Refused before anything was counted against the phone.
+  EXPECT_EQ(server.call("POST", "/api/v1/auth/login", loginBody(office.managerPhone, office.managerPassword))
+                .status,
+            200);
 }
 
 TEST_F(ServerTest, AStrangerGuessingCannotLockTheOwnerOut) {
@@ -225,24 +249,27 @@ TEST_F(ServerTest, AStrangerGuessingCannotLockTheOwnerOut) {
   const std::string strangersDevice = "abcdefab-2222-4333-8444-555555555555";
   std::vector<long> answers;
   for (int i = 0; i < 7; ++i)
-    answers.push_back(loginFrom(server, stranger,
+    answers.push_back(loginFrom(server.app(), stranger,
                                 loginBody(office.managerPhone, "guess-" + std::to_string(i), strangersDevice))
                           .status);
   EXPECT_EQ(answers, (std::vector<long>{401, 401, 401, 401, 401, 429, 429}));
   // The guesser stays limited, even with the right password; the owner at her own address is not.
-  EXPECT_EQ(loginFrom(server, stranger, loginBody(office.managerPhone, office.managerPassword)).status, 429);
-  EXPECT_EQ(loginFrom(server, owner, loginBody(office.managerPhone, office.managerPassword)).status, 200);
+  EXPECT_EQ(loginFrom(server.app(), stranger, loginBody(office.managerPhone, office.managerPassword)).status,
+            429);
+  EXPECT_EQ(loginFrom(server.app(), owner, loginBody(office.managerPhone, office.managerPassword)).status,
+            200);
 
   // Guessing spread over many addresses meets the phone's own limit, except on a device the owner used.
   for (int a = 0; a < 5; ++a)
     for (int i = 0; i < 5; ++i)
-      loginFrom(server, "192.0.2." + std::to_string(a),
+      loginFrom(server.app(), "192.0.2." + std::to_string(a),
                 loginBody(office.managerPhone, "spread-guess", strangersDevice));
-  auto fresh = loginFrom(server, "192.0.2.200",
+  auto fresh = loginFrom(server.app(), "192.0.2.200",
                          loginBody(office.managerPhone, office.managerPassword, strangersDevice));
   EXPECT_EQ(fresh.status, 429) << fresh.text;
-  EXPECT_EQ(loginFrom(server, "192.0.2.201", loginBody(office.managerPhone, office.managerPassword)).status,
-            200);
+  EXPECT_EQ(
+      loginFrom(server.app(), "192.0.2.201", loginBody(office.managerPhone, office.managerPassword)).status,
+      200);
 }
 
 TEST_F(ServerTest, OneAddressCannotSprayManyPhones) {
@@ -251,7 +278,7 @@ TEST_F(ServerTest, OneAddressCannotSprayManyPhones) {
   for (int i = 0; i < 25; ++i) {
     char phone[16];
     std::snprintf(phone, sizeof phone, "09666000%02d", i);
-    refused += loginFrom(server, "203.0.113.9", loginBody(phone, "whatever-pass")).status == 429;
+    refused += loginFrom(server.app(), "203.0.113.9", loginBody(phone, "whatever-pass")).status == 429;
   }
   EXPECT_EQ(refused, 5);
 }

@@ -56,17 +56,6 @@ ApiError tooManyAttempts() {
               " دقيقة ثم حاول من جديد"};
 }
 
-// A read only: refusals under a flood write nothing.
-bool anyLocked(store::Database& db, const std::vector<Key>& keys, ThrottleClock::time_point now) {
-  return store::read(db, [&](store::Connection& c) {
-    for (const auto& key : keys) {
-      auto row = c.query("SELECT locked_until FROM login_attempts WHERE throttle_key = ?1", {key.stored});
-      if (!row.empty() && !row.one().isNull(0) && row.one().integer(0) > millis(now)) return true;
-    }
-    return false;
-  });
-}
-
 // Rows whose window and lock are over are of no further use. The statement runs alone and, on PostgreSQL,
 // passes over rows that a sign-in holds, so it never waits in a cycle with one.
 void pruneExpired(store::Database& db, ThrottleClock::time_point now) {
@@ -122,9 +111,18 @@ std::string addressKey(const std::string& address) {
   return prefix + ":/64";
 }
 
+void refuseLockedAttempt(store::Database& db, const LoginAttempt& attempt, ThrottleClock::time_point now) {
+  const bool locked = store::read(db, [&](store::Connection& c) {
+    return std::ranges::any_of(keysOf(attempt), [&](const Key& key) {
+      auto row = c.query("SELECT locked_until FROM login_attempts WHERE throttle_key = ?1", {key.stored});
+      return !row.empty() && !row.one().isNull(0) && row.one().integer(0) > millis(now);
+    });
+  });
+  if (locked) throw tooManyAttempts();
+}
+
 void countLoginAttempt(store::Database& db, const LoginAttempt& attempt, ThrottleClock::time_point now) {
   const auto keys = keysOf(attempt);
-  if (anyLocked(db, keys, now)) throw tooManyAttempts();
   pruneExpired(db, now);
   const bool admitted = store::transaction(db, [&](store::Connection& c) {
     std::vector<Admission> steps;

@@ -45,6 +45,9 @@ struct LoginAttempt {
   bool knownDevice = false;  // the user has signed in from this installation and it is not revoked
 };
 
+// Throws the 429 envelope when a limit of the attempt is locked; a read only, so floods write nothing.
+void refuseLockedAttempt(store::Database& db, const LoginAttempt& attempt,
+                         ThrottleClock::time_point now = ThrottleClock::now());
 // Counts the attempt in its own transaction, or throws the 429 envelope without counting it.
 void countLoginAttempt(store::Database& db, const LoginAttempt& attempt,
                        ThrottleClock::time_point now = ThrottleClock::now());

@@ -73,8 +73,6 @@ std::string startSession(store::Connection& c, const std::string& tenantId, cons
 http::Response login(Services& s, Context& ctx) {
   const json body = validated(domain::auth::validate_login_input(ctx.body()));
   const std::string phone = str(body, "phone");
-  // A place on the hashing pool first: when it is full the answer costs nothing more.
-  auto hashing = s.passwords.reserve();
   auto found = store::read(s.db, [&](store::Connection& c) {
     return c.query(
         "SELECT u.id, u.tenant_id, u.password_hash, u.is_active, d.id FROM users u LEFT JOIN devices d ON "
@@ -83,6 +81,9 @@ http::Response login(Services& s, Context& ctx) {
   });
   const bool known = !found.empty();
   const LoginAttempt attempt{phone, ctx.request.peer, known && !found.one().isNull(4)};
+  // Cheap refusals first: a locked-out client, then a full hashing pool; neither writes anything.
+  refuseLockedAttempt(s.db, attempt);
+  auto hashing = s.passwords.reserve();
   countLoginAttempt(s.db, attempt);
   if (!hashing.verify(known ? found.one().optText(2) : std::nullopt, str(body, "password")))
     throw invalidCredentials();
