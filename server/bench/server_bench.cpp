@@ -1,6 +1,6 @@
 // Throughput of the office server on loopback, one figure per line: resident memory through a flood of large
-// bodies, pushed and pulled changes per second, and requests per second with p99 latency of GET /auth/me over
-// many keep-alive connections.
+// bodies, pushed and pulled changes per second, requests per second with p99 latency of GET /auth/me over many
+// keep-alive connections, that p99 while a flood of bad sign-ins runs beside it, and the travellers search.
 // Usage: tarvo_server_bench LABEL DATABASE_URL
 #include <curl/curl.h>
 #include <sodium.h>
@@ -73,17 +73,24 @@ class Client {
 
 struct LoadStats {
   std::vector<double> latenciesMs;
-  std::size_t errors = 0;
+  std::size_t errors = 0;        // answers of another status than `expected`, and failed connections
+  std::string expected = "200";  // a status, or the start of one
 };
 
-// One connection sending the same request again and again until the deadline.
+// One connection sending its requests in turn, again and again, until the deadline.
 class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
  public:
-  LoadConnection(asio::io_context& io, const std::string& request, LoadStats& stats,
+  LoadConnection(asio::io_context& io, std::vector<std::string> requests, LoadStats& stats,
                  Clock::time_point deadline)
-      : socket_{io}, request_{request}, stats_{stats}, deadline_{deadline} {}
+      : socket_{io}, requests_{std::move(requests)}, stats_{stats}, deadline_{deadline} {}
 
-  void start(const asio::ip::tcp::endpoint& to) {
+  // `from`: the local address to connect from (any 127.x.y.z on loopback), so the server sees distinct
+  // clients.
+  void start(const asio::ip::tcp::endpoint& to, const asio::ip::address& from = {}) {
+    if (!from.is_unspecified()) {
+      socket_.open(asio::ip::tcp::v4());
+      socket_.bind({from, 0});
+    }
     socket_.async_connect(to, [self = shared_from_this()](std::error_code ec) {
       if (ec) return self->fail();
       self->send();
@@ -95,7 +102,8 @@ class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
   void send() {
     if (Clock::now() >= deadline_) return;
     started_ = Clock::now();
-    asio::async_write(socket_, asio::buffer(request_),
+    const std::string& request = requests_[next_++ % requests_.size()];
+    asio::async_write(socket_, asio::buffer(request),
                       [self = shared_from_this()](std::error_code ec, std::size_t) {
                         if (ec) return self->fail();
                         self->readHeaders();
@@ -108,7 +116,8 @@ class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
                              std::string head(asio::buffers_begin(self->buffer_.data()),
                                               asio::buffers_begin(self->buffer_.data()) + n);
                              self->buffer_.consume(n);
-                             if (head.compare(9, 3, "200") != 0) ++self->stats_.errors;
+                             if (head.compare(9, self->stats_.expected.size(), self->stats_.expected) != 0)
+                               ++self->stats_.errors;
                              std::size_t length = 0;
                              if (auto at = head.find("Content-Length: "); at != std::string::npos)
                                length = std::stoul(head.substr(at + 16));
@@ -130,7 +139,8 @@ class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
   }
 
   asio::ip::tcp::socket socket_;
-  const std::string& request_;
+  std::vector<std::string> requests_;
+  std::size_t next_ = 0;
   LoadStats& stats_;
   Clock::time_point deadline_;
   Clock::time_point started_;
@@ -215,24 +225,62 @@ void largeBodyFlood(const std::string& label, std::uint16_t port) {
 
 void meLoad(const std::string& label, std::uint16_t port, const std::string& token, int connections,
             double seconds) {
+std::string meRequest(const std::string& token) {
+  return "GET /api/v1/auth/me HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+         "\r\nConnection: keep-alive\r\n\r\n";
+}
+
+// Wrong passwords for made-up phones, so that every one would cost a password hash.
+std::vector<std::string> badLogins(int count) {
+  std::vector<std::string> requests;
+  for (int i = 0; i < count; ++i) {
+    const std::string body = json{
+        {"phone", "09" + std::to_string(10000000 + randombytes_uniform(89999999))},
+        {"password", "wrong-password"},
+        {"deviceId", util::newUuid()},
+        {"deviceName", "flood"}}.dump();
+    requests.push_back(
+        "POST /api/v1/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body);
+  }
+  return requests;
+}
+
+double p99(std::vector<double> latencies) {
+  std::sort(latencies.begin(), latencies.end());
+  return latencies.empty()
+             ? 0
+             : latencies[static_cast<std::size_t>(static_cast<double>(latencies.size() - 1) * 0.99)];
+}
+
+// GET /auth/me on `connections` keep-alive connections for `seconds`, with `flood` connections beside them
+// posting bad sign-ins, each from an address of its own (no throttle per address comes to the server's help).
+LoadStats meLoad(std::uint16_t port, const std::string& token, int connections, double seconds,
+                 int flood = 0) {
   asio::io_context io;
-  const std::string request = "GET /api/v1/auth/me HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
-                              token + "\r\nConnection: keep-alive\r\n\r\n";
-  LoadStats stats;
-  const auto begin = Clock::now();
+  LoadStats stats, flooded;
+  flooded.expected = "4";  // 401 or 429; only their arrival matters
   const auto deadline =
-      begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   const asio::ip::tcp::endpoint to{asio::ip::make_address("127.0.0.1"), port};
+  for (int i = 0; i < flood; ++i)
+    std::make_shared<LoadConnection>(io, badLogins(200), flooded, deadline)
+        ->start(to, asio::ip::make_address_v4(0x7f000100u + static_cast<unsigned>(i) + 1));
   for (int i = 0; i < connections; ++i)
-    std::make_shared<LoadConnection>(io, request, stats, deadline)->start(to);
+    std::make_shared<LoadConnection>(io, std::vector{meRequest(token)}, stats, deadline)->start(to);
   io.run();
-  const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
-  auto& l = stats.latenciesMs;
-  std::sort(l.begin(), l.end());
-  const double p99 = l.empty() ? 0 : l[static_cast<std::size_t>(static_cast<double>(l.size() - 1) * 0.99)];
+  stats.errors += flooded.errors;
+  return stats;
+}
+
+void printMeLoad(const std::string& label, std::uint16_t port, const std::string& token, int connections,
+                 double seconds) {
+  const auto stats = meLoad(port, token, connections, seconds);
   std::printf("%s auth/me requests/s, %d connections: %.0f\n", label.c_str(), connections,
-              static_cast<double>(l.size()) / elapsed);
-  std::printf("%s auth/me p99 ms, %d connections: %.2f\n", label.c_str(), connections, p99);
+              static_cast<double>(stats.latenciesMs.size()) / seconds);
+  std::printf("%s auth/me p99 ms, %d connections: %.2f\n", label.c_str(), connections,
+              p99(stats.latenciesMs));
   std::printf("%s auth/me errors, %d connections: %zu\n", label.c_str(), connections, stats.errors);
 }
 
@@ -284,6 +332,18 @@ void travelerSearch(const std::string& label, tarvo::store::Database& db, Client
     std::printf("%s %s p99 ms, 20000 of 100000 travellers: %.2f\n", label.c_str(), what,
                 ms[ms.size() * 99 / 100]);
   }
+}
+
+// The target: under the flood, p99 stays within three times its value without it.
+void printMeUnderFlood(const std::string& label, std::uint16_t port, const std::string& token) {
+  constexpr int kConnections = 8, kFlood = 64;
+  const double quiet = p99(meLoad(port, token, kConnections, 5).latenciesMs);
+  const auto stats = meLoad(port, token, kConnections, 5, kFlood);
+  const double flooded = p99(stats.latenciesMs);
+  std::printf("%s auth/me p99 ms, %d connections: %.2f\n", label.c_str(), kConnections, quiet);
+  std::printf("%s auth/me p99 ms, %d connections, %d bad sign-ins in flight: %.2f (%.1fx, target 3x)\n",
+              label.c_str(), kConnections, kFlood, flooded, quiet > 0 ? flooded / quiet : 0);
+  std::printf("%s auth/me errors under the flood: %zu\n", label.c_str(), stats.errors);
 }
 
 }  // namespace
@@ -365,8 +425,9 @@ int main(int argc, char** argv) {
               static_cast<double>(pulled) / elapsed);
 
   travelerSearch(label, *db, client, office.tenantId, token);
-  meLoad(label, server.port(), token, 50, 5);
-  meLoad(label, server.port(), token, 1000, 5);
+  printMeLoad(label, server.port(), token, 50, 5);
+  printMeLoad(label, server.port(), token, 1000, 5);
+  printMeUnderFlood(label, server.port(), token);
   server.stop();
   return 0;
 }

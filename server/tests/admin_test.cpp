@@ -157,5 +157,216 @@ TEST_F(Admin, AuditPagesAndFilters) {
   EXPECT_EQ(call("GET", "/audit?userId=" + office.managerId).body["total"], 5 + 1);  // the device sign-in too
 }
 
+// Nobody climbs through administration: every case is one request of a caller with a narrow role.
+TEST_F(Admin, NoCallerReachesBeyondHisOwnPermissions) {
+  auto roleWith = [&](const std::string& name, const json& keys) {
+    auto r = call("POST", "/roles", {{"name", name}, {"permissions", keys}});
+    EXPECT_EQ(r.status, 201) << r.text;
+    return r.body["id"].get<std::string>();
+  };
+  const std::string staffAdmins = roleWith("مسؤول الموظفين", {"auth.users.manage"});
+  const std::string roleAdmins = roleWith("مسؤول الأدوار", {"auth.roles.manage"});
+  const std::string bare = roleWith("بلا صلاحيات", json::array());
+  const std::string manager = roleId("مدير المكتب"), reception = roleId("موظف استقبال");
+  struct Person {
+    std::string id, token;
+  };
+  auto person = [&](const std::string& role) {
+    const std::string phone = server.nextPhone();
+    Person p{server.addUser(office.tenantId, role, phone, "person-pass-1"), {}};
+    p.token = server.login(phone, "person-pass-1").accessToken;
+    return p;
+  };
+  const Person usersAdmin = person(staffAdmins), rolesAdmin = person(roleAdmins), clerk = person(reception),
+               junior = person(bare);
+  std::string managerDevice;
+  for (const auto& d : call("GET", "/devices").body)
+    if (d["userId"] == office.managerId) managerDevice = d["id"];
+
+  struct Case {
+    const char* name;
+    const Person* caller;  // null: the manager
+    std::string method, path;
+    json body;
+    int status;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"moves himself to the manager role",
+       &usersAdmin,
+       "PATCH",
+       "/users/" + usersAdmin.id,
+       {{"roleId", manager}},
+       403,
+       "CANNOT_CHANGE_OWN_ROLE"},
+      {"resets the manager's password",
+       &usersAdmin,
+       "POST",
+       "/users/" + office.managerId + "/reset-password",
+       {{"password", "taken-over-1"}},
+       403,
+       "BEYOND_YOUR_PERMISSIONS"},
+      {"suspends the manager",
+       &usersAdmin,
+       "PATCH",
+       "/users/" + office.managerId,
+       {{"isActive", false}},
+       403,
+       "BEYOND_YOUR_PERMISSIONS"},
+      {"revokes the manager's device", &usersAdmin, "POST", "/devices/" + managerDevice + "/revoke", nullptr,
+       403, "BEYOND_YOUR_PERMISSIONS"},
+      {"edits a clerk who holds more",
+       &usersAdmin,
+       "PATCH",
+       "/users/" + clerk.id,
+       {{"name", "اسم آخر"}},
+       403,
+       "BEYOND_YOUR_PERMISSIONS"},
+      {"gives a junior the manager role",
+       &usersAdmin,
+       "PATCH",
+       "/users/" + junior.id,
+       {{"roleId", manager}},
+       403,
+       "PERMISSION_NOT_HELD"},
+      {"adds staff with a wider role",
+       &usersAdmin,
+       "POST",
+       "/users",
+       {{"name", "جديد"}, {"phone", server.nextPhone()}, {"password", "new-staff-1"}, {"roleId", reception}},
+       403,
+       "PERMISSION_NOT_HELD"},
+      {"gives his own role everything",
+       &rolesAdmin,
+       "PATCH",
+       "/roles/" + roleAdmins,
+       {{"name", "مسؤول الأدوار"}, {"permissions", {"*"}}},
+       403,
+       "CANNOT_EDIT_OWN_ROLE"},
+      {"makes a role with everything",
+       &rolesAdmin,
+       "POST",
+       "/roles",
+       {{"name", "الكل"}, {"permissions", {"*"}}},
+       403,
+       "PERMISSION_NOT_HELD"},
+      {"makes a role with a key he lacks",
+       &rolesAdmin,
+       "POST",
+       "/roles",
+       {{"name", "مالية"}, {"permissions", {"finance.*"}}},
+       403,
+       "PERMISSION_NOT_HELD"},
+      {"widens an empty role",
+       &rolesAdmin,
+       "PATCH",
+       "/roles/" + bare,
+       {{"name", "بلا صلاحيات"}, {"permissions", {"travelers.view"}}},
+       403,
+       "PERMISSION_NOT_HELD"},
+      {"cuts a role that holds more",
+       &rolesAdmin,
+       "PATCH",
+       "/roles/" + reception,
+       {{"name", "استقبال"}, {"permissions", json::array()}},
+       403,
+       "BEYOND_YOUR_PERMISSIONS"},
+      {"edits the manager role",
+       &rolesAdmin,
+       "PATCH",
+       "/roles/" + manager,
+       {{"name", "مدير"}, {"permissions", json::array()}},
+       403,
+       "ROLE_LOCKED"},
+      {"the manager edits the manager role",
+       nullptr,
+       "PATCH",
+       "/roles/" + manager,
+       {{"name", "مدير"}, {"permissions", {"*"}}},
+       403,
+       "ROLE_LOCKED"},
+      {"the manager deletes the manager role", nullptr, "DELETE", "/roles/" + manager, nullptr, 403,
+       "ROLE_SYSTEM"},
+      {"the manager leaves the manager role",
+       nullptr,
+       "PATCH",
+       "/users/" + office.managerId,
+       {{"roleId", reception}},
+       403,
+       "CANNOT_CHANGE_OWN_ROLE"},
+      // Within reach, the same callers may act.
+      {"renames himself, role unchanged",
+       &usersAdmin,
+       "PATCH",
+       "/users/" + usersAdmin.id,
+       {{"name", "اسمي الجديد"}, {"roleId", staffAdmins}},
+       200,
+       nullptr},
+      {"resets a junior's password",
+       &usersAdmin,
+       "POST",
+       "/users/" + junior.id + "/reset-password",
+       {{"password", "junior-pass-2"}},
+       204,
+       nullptr},
+      {"adds staff with his own role",
+       &usersAdmin,
+       "POST",
+       "/users",
+       {{"name", "زميل"},
+        {"phone", server.nextPhone()},
+        {"password", "new-staff-1"},
+        {"roleId", staffAdmins}},
+       201,
+       nullptr},
+      {"makes a role within his keys",
+       &rolesAdmin,
+       "POST",
+       "/roles",
+       {{"name", "أدوار"}, {"permissions", {"auth.roles.manage"}}},
+       201,
+       nullptr},
+      {"the manager edits reception",
+       nullptr,
+       "PATCH",
+       "/roles/" + reception,
+       {{"name", "موظف استقبال"}, {"permissions", {"travelers.*"}}},
+       200,
+       nullptr},
+      {"the manager moves the clerk to manager",
+       nullptr,
+       "PATCH",
+       "/users/" + clerk.id,
+       {{"roleId", manager}},
+       200,
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = server.call(c.method, "/api/v1" + c.path, c.body, c.caller ? c.caller->token : token);
+    EXPECT_EQ(r.status, c.status) << r.text;
+    if (c.code) {
+      EXPECT_EQ(r.body["code"], c.code);
+    }
+  }
+  // The refusals changed nothing: the manager still signs in, and the staff admin is still what he was.
+  EXPECT_EQ(server.login(office.managerPhone, office.managerPassword).user["roleName"], "مدير المكتب");
+  EXPECT_EQ(server.call("GET", "/api/v1/auth/me", nullptr, usersAdmin.token).body["permissions"],
+            json({"auth.users.manage"}));
+}
+
+TEST_F(Admin, ARoleChangeAppliesToTheNextRequest) {
+  const std::string phone = server.nextPhone();
+  const std::string id = server.addUser(office.tenantId, "accountant", phone, "accountant-1");
+  const std::string staff = server.login(phone, "accountant-1").accessToken;
+  EXPECT_EQ(server.call("GET", "/api/v1/sync/status", nullptr, staff).status, 200);
+  ASSERT_EQ(call("PATCH", "/roles/" + roleId("محاسب"), {{"name", "محاسب"}, {"permissions", {"finance.view"}}})
+                .status,
+            200);
+  EXPECT_EQ(server.call("GET", "/api/v1/sync/status", nullptr, staff).status, 403);
+  ASSERT_EQ(call("PATCH", "/users/" + id, {{"roleId", roleId("موظف استقبال")}}).status, 200);
+  EXPECT_EQ(server.call("GET", "/api/v1/sync/status", nullptr, staff).status, 200);
+}
+
 }  // namespace
 }  // namespace tarvo::test

@@ -1,4 +1,7 @@
 // Sign-in, tokens, sign-out, the user record and password changes.
+#include <barrier>
+#include <thread>
+
 #include "support.hpp"
 #include "util/util.hpp"
 
@@ -10,6 +13,18 @@ const std::string kOtherDevice = "99999999-2222-4333-8444-555555555555";
 
 json loginBody(const std::string& phone, const std::string& password, const std::string& device = kDevice) {
   return {{"phone", phone}, {"password", password}, {"deviceId", device}, {"deviceName", "تارفو · Linux"}};
+}
+
+// A sign-in as it arrives from a client at `address`, answered by the application in-process.
+Reply loginFrom(app::App& app, const std::string& address, const json& body) {
+  http::Request request;
+  request.method = "POST";
+  request.path = "/api/v1/auth/login";
+  request.headers = {{"content-type", "application/json"}};
+  request.body = body.dump();
+  request.peer = address;
+  auto response = app.handle(request);
+  return {response.status, json::parse(response.body, nullptr, false), response.body, {}};
 }
 
 TEST_F(ServerTest, LoginAnswersTokensAndTheUserRecord) {
@@ -174,6 +189,211 @@ TEST_F(ServerTest, SuspendedUsersAndRevokedDevicesAreRefused) {
   auto suspended = server.call("POST", "/api/v1/auth/login", loginBody(phone, "reception-pass"));
   EXPECT_EQ(suspended.status, 403);
   EXPECT_EQ(suspended.body["code"], "USER_SUSPENDED");
+}
+
+// Real hashing, slow enough for guesses to overlap, and a pool wide enough to admit them all: only the
+// throttle stands between the guesses and the password checks.
+TEST_F(ServerTest, FortyParallelGuessesOnOnePhoneMakeAtMostFivePasswordChecks) {
+  app::AppOptions options;
+  options.logRequests = false;
+  options.hashPool = {2, 64};
+  app::App app{server.db(), app::generateSecrets(), options};
+  auto office = server.createOffice();
+  const std::string hash = app.services().passwords.hash(office.managerPassword);
+  store::transaction(server.db(), [&](store::Connection& c) {
+    c.query("UPDATE users SET password_hash = ?2 WHERE id = ?1", {office.managerId, hash});
+  });
+  constexpr int kGuesses = 40;
+  std::barrier start{kGuesses};
+  std::vector<Reply> replies(kGuesses);
+  std::vector<std::jthread> threads;
+  for (int i = 0; i < kGuesses; ++i)
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      replies[i] =
+          loginFrom(app, "198.51.100.7", loginBody(office.managerPhone, "guess-" + std::to_string(i)));
+    });
+  threads.clear();
+  int checked = 0;
+  for (const auto& r : replies) {
+    if (r.status == 401) {
+      EXPECT_EQ(r.body["code"], "INVALID_CREDENTIALS");
+      ++checked;
+    } else {
+      EXPECT_EQ(r.status, 429) << r.text;
+      EXPECT_EQ(r.body["code"], "TOO_MANY_ATTEMPTS");
+    }
+  }
+  EXPECT_EQ(checked, 5);
+}
+
+TEST_F(ServerTest, ASignInFindingEveryHashingPlaceTakenIsRefusedAtOnce) {
+  auto office = server.createOffice();
+  auto& hasher = server.app().services().passwords;
+  std::optional<app::PasswordHasher::Slot> first{hasher.reserve()}, second{hasher.reserve()};
+  auto busy =
+      server.call("POST", "/api/v1/auth/login", loginBody(office.managerPhone, office.managerPassword));
+  EXPECT_EQ(busy.status, 429);
+  EXPECT_EQ(busy.body,
+            json({{"statusCode", 429}, {"code", "SERVER_BUSY"}, {"message", busy.body["message"]}}));
+  first.reset();
+  // Refused before anything was counted against the phone.
+  EXPECT_EQ(server.call("POST", "/api/v1/auth/login", loginBody(office.managerPhone, office.managerPassword))
+                .status,
+            200);
+}
+
+TEST_F(ServerTest, AStrangerGuessingCannotLockTheOwnerOut) {
+  auto office = server.createOffice();
+  const std::string stranger = "203.0.113.50", owner = "198.51.100.20";
+  const std::string strangersDevice = "abcdefab-2222-4333-8444-555555555555";
+  std::vector<long> answers;
+  for (int i = 0; i < 7; ++i)
+    answers.push_back(loginFrom(server.app(), stranger,
+                                loginBody(office.managerPhone, "guess-" + std::to_string(i), strangersDevice))
+                          .status);
+  EXPECT_EQ(answers, (std::vector<long>{401, 401, 401, 401, 401, 429, 429}));
+  // The guesser stays limited, even with the right password; the owner at her own address is not.
+  EXPECT_EQ(loginFrom(server.app(), stranger, loginBody(office.managerPhone, office.managerPassword)).status,
+            429);
+  EXPECT_EQ(loginFrom(server.app(), owner, loginBody(office.managerPhone, office.managerPassword)).status,
+            200);
+
+  // Guessing spread over many addresses meets the phone's own limit, except on a device the owner used.
+  for (int a = 0; a < 5; ++a)
+    for (int i = 0; i < 5; ++i)
+      loginFrom(server.app(), "192.0.2." + std::to_string(a),
+                loginBody(office.managerPhone, "spread-guess", strangersDevice));
+  auto fresh = loginFrom(server.app(), "192.0.2.200",
+                         loginBody(office.managerPhone, office.managerPassword, strangersDevice));
+  EXPECT_EQ(fresh.status, 429) << fresh.text;
+  EXPECT_EQ(
+      loginFrom(server.app(), "192.0.2.201", loginBody(office.managerPhone, office.managerPassword)).status,
+      200);
+}
+
+TEST_F(ServerTest, OneAddressCannotSprayManyPhones) {
+  server.createOffice();
+  int refused = 0;
+  for (int i = 0; i < 25; ++i) {
+    char phone[16];
+    std::snprintf(phone, sizeof phone, "09666000%02d", i);
+    refused += loginFrom(server.app(), "203.0.113.9", loginBody(phone, "whatever-pass")).status == 429;
+  }
+  EXPECT_EQ(refused, 5);
+}
+
+// Each way the office ends a session, and what the session's access token answers afterwards.
+TEST_F(ServerTest, SessionsEndWhenTheOfficeSaysSo) {
+  auto office = server.createOffice();
+  const std::string managerToken = server.manager(office).accessToken;
+  struct Staff {
+    std::string phone, id;
+    TestServer::Session session;
+  };
+  auto manager = [&](const std::string& method, const std::string& path, const json& body = nullptr) {
+    auto r = server.call(method, "/api/v1" + path, body, managerToken);
+    ASSERT_LT(r.status, 300) << r.text;
+  };
+  auto deviceOf = [&](const std::string& userId) {
+    for (const auto& d : server.call("GET", "/api/v1/devices", nullptr, managerToken).body)
+      if (d["userId"] == userId) return d["id"].get<std::string>();
+    return std::string{};
+  };
+  const std::pair<const char*, std::function<void(const Staff&)>> cases[] = {
+      {"suspended",
+       [&](const Staff& s) {
+         manager("PATCH", "/users/" + s.id, {{"isActive", false}});
+       }},
+      {"password reset",
+       [&](const Staff& s) {
+         manager("POST", "/users/" + s.id + "/reset-password", {{"password", "fresh-pass-1"}});
+       }},
+      {"signed out",
+       [&](const Staff& s) {
+         EXPECT_EQ(
+             server.call("POST", "/api/v1/auth/logout", {{"refreshToken", s.session.refreshToken}}).status,
+             204);
+       }},
+      {"signed in again on the device",
+       [&](const Staff& s) { server.login(s.phone, "reception-pass", kOtherDevice); }},
+      // Last: the installation stays barred in this office.
+      {"device revoked", [&](const Staff& s) { manager("POST", "/devices/" + deviceOf(s.id) + "/revoke"); }},
+  };
+  for (const auto& [name, end] : cases) {
+    SCOPED_TRACE(name);
+    Staff staff{server.nextPhone(), {}, {}};
+    staff.id = server.addUser(office.tenantId, "reception", staff.phone, "reception-pass");
+    staff.session = server.login(staff.phone, "reception-pass", kOtherDevice);
+    const std::string token = staff.session.accessToken;
+    const json push{{"deviceId", kOtherDevice}, {"changes", json::array()}};
+    ASSERT_EQ(server.call("POST", "/api/v1/sync/push", push, token).status, 200);
+    end(staff);
+    EXPECT_EQ(server.call("POST", "/api/v1/sync/push", push, token).status, 401);
+    EXPECT_EQ(server.call("GET", "/api/v1/auth/me", nullptr, token).status, 401);
+    EXPECT_EQ(
+        server.call("POST", "/api/v1/auth/refresh", {{"refreshToken", staff.session.refreshToken}}).status,
+        401);
+  }
+}
+
+TEST_F(ServerTest, AReusedRefreshTokenEndsTheDevicesWholeChain) {
+  auto office = server.createOffice();
+  auto session = server.manager(office);
+  auto next = server.call("POST", "/api/v1/auth/refresh", {{"refreshToken", session.refreshToken}});
+  ASSERT_EQ(next.status, 200) << next.text;
+  // The first token shows up again: someone kept a copy. Nothing of the chain answers any more.
+  EXPECT_EQ(server.call("POST", "/api/v1/auth/refresh", {{"refreshToken", session.refreshToken}}).status,
+            401);
+  EXPECT_EQ(server.call("POST", "/api/v1/auth/refresh", {{"refreshToken", next.body["refreshToken"]}}).status,
+            401);
+  EXPECT_EQ(server.call("GET", "/api/v1/auth/me", nullptr, next.body["accessToken"]).status, 401);
+  // Signing in again starts a new chain.
+  EXPECT_EQ(server.call("GET", "/api/v1/auth/me", nullptr, server.manager(office).accessToken).status, 200);
+}
+
+TEST_F(ServerTest, ARevokedInstallationSignsInForNobodyOfItsOffice) {
+  auto office = server.createOffice();
+  auto managerToken = server.manager(office).accessToken;
+  const std::string phone = server.nextPhone();
+  const std::string userId = server.addUser(office.tenantId, "reception", phone, "reception-pass");
+  server.login(phone, "reception-pass", kOtherDevice);
+  std::string device;
+  for (const auto& d : server.call("GET", "/api/v1/devices", nullptr, managerToken).body)
+    if (d["userId"] == userId) device = d["id"];
+  ASSERT_EQ(server.call("POST", "/api/v1/devices/" + device + "/revoke", nullptr, managerToken).status, 204);
+
+  for (const auto& [who, password] : {std::pair{phone, std::string{"reception-pass"}},
+                                      std::pair{office.managerPhone, office.managerPassword}}) {
+    auto again = server.call("POST", "/api/v1/auth/login", loginBody(who, password, kOtherDevice));
+    EXPECT_EQ(again.status, 403) << who;
+    EXPECT_EQ(again.body["code"], "DEVICE_REVOKED");
+  }
+  // Another office's staff on that installation are not concerned.
+  auto other = server.createOffice("مكتب آخر");
+  EXPECT_EQ(server
+                .call("POST", "/api/v1/auth/login",
+                      loginBody(other.managerPhone, other.managerPassword, kOtherDevice))
+                .status,
+            200);
+}
+
+TEST_F(ServerTest, AForcedPasswordChangeIsEnforcedByTheServer) {
+  auto office = server.createOffice();
+  const std::string phone = server.nextPhone();
+  server.addUser(office.tenantId, "reception", phone, "temporary-1", true);
+  auto staff = server.login(phone, "temporary-1");
+  auto refused = server.call("GET", "/api/v1/travelers", nullptr, staff.accessToken);
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(refused.body["code"], "PASSWORD_CHANGE_REQUIRED");
+  EXPECT_EQ(server.call("GET", "/api/v1/auth/me", nullptr, staff.accessToken).status, 200);
+  ASSERT_EQ(
+      server
+          .call("POST", "/api/v1/auth/password",
+                {{"currentPassword", "temporary-1"}, {"newPassword", "my-own-secret"}}, staff.accessToken)
+          .status,
+      204);
+  EXPECT_EQ(server.call("GET", "/api/v1/travelers", nullptr, staff.accessToken).status, 200);
 }
 
 }  // namespace

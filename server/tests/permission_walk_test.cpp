@@ -36,9 +36,16 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
   auto a = server.createOffice("المكتب أ");
   auto b = server.createOffice("المكتب ب");
   const std::string bManager = server.manager(b).accessToken;
-  const std::string victimPhone = server.nextPhone();
+  const std::string victimPhone = server.nextPhone(), victimRole = util::newUuid();
+  // The victim holds nothing, so that a walker holding only the route's key still has him within reach.
+  store::transaction(server.db(), [&](store::Connection& c) {
+    c.query(
+        "INSERT INTO roles (id, tenant_id, name, permissions, is_system, created_at) "
+        "VALUES (?1, ?2, ?3, '[]', 0, ?4)",
+        {victimRole, a.tenantId, std::string{"دور الضحية"}, util::nowIso()});
+  });
   std::map<std::string, std::string> ids{
-      {"user", server.addUser(a.tenantId, "reception", victimPhone, "victim-pass")}};
+      {"user", server.addUser(a.tenantId, victimRole, victimPhone, "victim-pass")}};
   server.login(victimPhone, "victim-pass", "aaaaaaaa-2222-4333-8444-555555555555");
   store::read(server.db(), [&](store::Connection& c) {
     ids["device"] = c.query("SELECT id FROM devices WHERE user_id = ?1", {ids["user"]}).one().text(0);

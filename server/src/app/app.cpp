@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/sessions.hpp"
 #include "store/db.hpp"
 
 namespace tarvo::app {
@@ -98,8 +99,9 @@ std::optional<std::string> readFile(const std::filesystem::path& file) {
 
 App::App(store::Database& db, const Secrets& secrets, AppOptions options)
     : options_{std::move(options)},
-      services_{db, AccessTokens{secrets.jwtKey}, PasswordHasher{options_.hashing}} {
+      services_{db, AccessTokens{secrets.jwtKey}, PasswordHasher{options_.hashing, options_.hashPool}} {
   while (options_.publicUrl.ends_with('/')) options_.publicUrl.pop_back();
+  router_.setGuard(sessionGuard(db));
   addRouteModules(router_, services_);
 }
 

@@ -14,6 +14,7 @@ struct AppOptions {
   std::string uiDir;                          // built interface served at "/"; empty: none
   std::size_t maxJsonBody = 4 * 1024 * 1024;  // larger API bodies answer 413
   PasswordHasher::Strength hashing = PasswordHasher::Strength::interactive;
+  HashPoolSize hashPool;
   bool logRequests = true;
   // Where browsers reach the server, e.g. "https://office.example"; empty: taken from each request.
   std::string publicUrl;

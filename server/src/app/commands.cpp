@@ -95,6 +95,8 @@ int serve(const Flags& flags) {
   appOptions.logRequests = spdlog::should_log(spdlog::level::info);
   appOptions.publicUrl = publicUrl(flags);
   appOptions.trustedProxies = listOf(optional(flags, "trusted-proxies"));
+  // Password hashing may hold at most half of the request workers; the others keep answering.
+  appOptions.hashPool = {std::max(1u, cores / 2), std::max<std::size_t>(1, httpOptions.threads / 2)};
   App app{*db, secrets, appOptions};
   httpOptions.bodyLimit = [&app](const http::Request& head) { return app.bodyLimit(head); };
 

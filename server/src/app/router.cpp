@@ -130,6 +130,7 @@ http::Response Router::dispatch(const http::Request& request, std::string_view p
   if (chosen->access.kind != Access::Kind::anyone) {
     ctx.caller = bearer(request, tokens);
     if (!ctx.caller) throw unauthorized();
+    if (guard_) guard_(ctx, *chosen);
     if (chosen->access.kind == Access::Kind::permission &&
         !domain::auth::has_permission(ctx.caller->permissions, chosen->access.key))
       throw forbidden();

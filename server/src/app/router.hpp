@@ -47,9 +47,15 @@ using RouteFn = std::function<http::Response(Context&)>;
 
 class Router {
  public:
+  struct Route;
+  // Runs for every route that needs a signed-in caller, after the token is verified and before the
+  // permission check; throws ApiError to refuse.
+  using Guard = std::function<void(Context&, const Route&)>;
+
   // Throws std::invalid_argument when the route names a permission outside the catalogue, so a typing
   // mistake stops start-up instead of locking everyone out of the route.
   void add(std::string method, std::string pattern, Access access, RouteFn fn);
+  void setGuard(Guard guard) { guard_ = std::move(guard); }
   // Dispatches a path relative to the API base; 404 and 405 come back as ApiError.
   http::Response dispatch(const http::Request& request, std::string_view path,
                           const AccessTokens& tokens) const;
@@ -64,6 +70,7 @@ class Router {
 
  private:
   std::vector<Route> routes_;
+  Guard guard_;
 };
 
 http::Response jsonResponse(int status, const json& body);

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/api_error.hpp"
 #include "util/util.hpp"
 
 namespace tarvo::app {
@@ -64,11 +65,9 @@ std::string AccessTokens::issue(const AccessClaims& claims, std::chrono::seconds
   if (jwt_new(&raw) != 0) throw std::runtime_error("jwt_new failed");
   Jwt jwt{raw};
   const auto now = unixNow();
-  nlohmann::json grants{{"sub", claims.userId},
-                        {"tid", claims.tenantId},
-                        {"did", claims.deviceId},
-                        {"perms", claims.permissions},
-                        {"iat", now},
+  nlohmann::json grants{{"sub", claims.userId},         {"tid", claims.tenantId},
+                        {"did", claims.deviceId},       {"sid", claims.sessionId},
+                        {"perms", claims.permissions},  {"iat", now},
                         {"exp", now + lifetime.count()}};
   if (jwt_add_grants_json(jwt.get(), grants.dump().c_str()) != 0 ||
       jwt_set_alg(jwt.get(), JWT_ALG_HS256, reinterpret_cast<const unsigned char*>(key_.data()),
@@ -100,6 +99,7 @@ std::optional<AccessClaims> AccessTokens::verify(const std::string& token) const
     claims.userId = grants.at("sub").get<std::string>();
     claims.tenantId = grants.at("tid").get<std::string>();
     claims.deviceId = grants.value("did", "");
+    claims.sessionId = grants.value("sid", "");
     claims.permissions = grants.at("perms").get<std::vector<std::string>>();
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;
@@ -107,27 +107,44 @@ std::optional<AccessClaims> AccessTokens::verify(const std::string& token) const
   return claims;
 }
 
-PasswordHasher::PasswordHasher(Strength strength)
+PasswordHasher::PasswordHasher(Strength strength, HashPoolSize pool)
     : ops_{strength == Strength::interactive ? crypto_pwhash_OPSLIMIT_INTERACTIVE
                                              : crypto_pwhash_OPSLIMIT_MIN},
       mem_{strength == Strength::interactive ? crypto_pwhash_MEMLIMIT_INTERACTIVE
                                              : crypto_pwhash_MEMLIMIT_MIN},
-      slots_{2} {}
+      pool_{pool.threads, pool.capacity} {}
 
-std::string PasswordHasher::hash(const std::string& password) {
+PasswordHasher::Slot PasswordHasher::reserve() {
+  auto ticket = pool_.tryEnter();
+  if (!ticket) throw ApiError(429, "SERVER_BUSY", "الخادم مشغول الآن. حاول بعد لحظات");
+  return Slot{*this, std::move(*ticket)};
+}
+
+std::string PasswordHasher::hashNow(const std::string& password) const {
   char out[crypto_pwhash_STRBYTES];
-  slots_.acquire();
-  const int rc = crypto_pwhash_str(out, password.data(), password.size(), ops_, mem_);
-  slots_.release();
-  if (rc != 0) throw std::runtime_error("password hashing ran out of memory");
+  if (crypto_pwhash_str(out, password.data(), password.size(), ops_, mem_) != 0)
+    throw std::runtime_error("password hashing ran out of memory");
   return out;
 }
 
-bool PasswordHasher::verify(const std::string& hash, const std::string& password) {
-  slots_.acquire();
-  const int rc = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size());
-  slots_.release();
-  return rc == 0;
+const std::string& PasswordHasher::decoy() {
+  std::call_once(decoyOnce_, [this] { decoy_ = hashNow(util::randomToken(16)); });
+  return decoy_;
+}
+
+std::string PasswordHasher::Slot::hash(const std::string& password) {
+  std::string out;
+  ticket_.run([&] { out = owner_.hashNow(password); });
+  return out;
+}
+
+bool PasswordHasher::Slot::verify(const std::optional<std::string>& hash, const std::string& password) {
+  bool match = false;
+  ticket_.run([&] {
+    const std::string& against = hash ? *hash : owner_.decoy();
+    match = crypto_pwhash_str_verify(against.c_str(), password.data(), password.size()) == 0 && hash;
+  });
+  return match;
 }
 
 }  // namespace tarvo::app

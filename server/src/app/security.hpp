@@ -2,10 +2,12 @@
 // Secrets of one installation, access tokens and password hashes.
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <semaphore>
 #include <string>
 #include <vector>
+
+#include "app/work_pool.hpp"
 
 namespace tarvo::app {
 
@@ -24,6 +26,7 @@ struct AccessClaims {
   std::string tenantId;  // tid
   std::string deviceId;  // did
   std::vector<std::string> permissions;
+  std::string sessionId{};  // sid: the sign-in on the device that the token belongs to
 };
 
 class AccessTokens {
@@ -38,18 +41,48 @@ class AccessTokens {
   std::string key_;
 };
 
-// Argon2id through libsodium. Each hash takes tens of MiB, so at most `concurrency` run at once.
+// Argon2id through libsodium, on a small pool of threads of its own (each hash takes tens of MiB and tens of
+// milliseconds of one processor). A caller first takes a place on the pool; when every place is taken the
+// server is busy and the caller is refused at once with the 429 envelope.
+struct HashPoolSize {
+  std::size_t threads = 1;
+  std::size_t capacity = 2;  // jobs admitted at once, running or waiting: the request workers they may hold
+};
+
 class PasswordHasher {
  public:
   enum class Strength { interactive, minimal /* tests only */ };
-  explicit PasswordHasher(Strength strength = Strength::interactive);
-  std::string hash(const std::string& password);
-  bool verify(const std::string& hash, const std::string& password);
+  explicit PasswordHasher(Strength strength = Strength::interactive, HashPoolSize pool = {});
+
+  class Slot {
+   public:
+    std::string hash(const std::string& password);
+    // True when `hash` is present and matches; without a hash the check costs the same time and fails.
+    bool verify(const std::optional<std::string>& hash, const std::string& password);
+
+   private:
+    friend class PasswordHasher;
+    Slot(PasswordHasher& owner, WorkPool::Ticket ticket) : owner_{owner}, ticket_{std::move(ticket)} {}
+    PasswordHasher& owner_;
+    WorkPool::Ticket ticket_;
+  };
+  // Throws ApiError 429 when the pool is full.
+  Slot reserve();
+
+  std::string hash(const std::string& password) { return reserve().hash(password); }
+  bool verify(const std::string& hash, const std::string& password) {
+    return reserve().verify(hash, password);
+  }
 
  private:
+  std::string hashNow(const std::string& password) const;
+  const std::string& decoy();
+
   unsigned long long ops_;
   std::size_t mem_;
-  std::counting_semaphore<64> slots_;
+  std::once_flag decoyOnce_;
+  std::string decoy_;
+  WorkPool pool_;
 };
 
 }  // namespace tarvo::app

@@ -1,6 +1,7 @@
 // Office administration: staff, roles, the permission catalogue, devices, office settings and the audit log.
 #include "app/rules.hpp"
 #include "app/services.hpp"
+#include "app/sessions.hpp"
 #include "util/util.hpp"
 
 namespace tarvo::app {
@@ -10,6 +11,8 @@ namespace auth = domain::auth;
 
 ApiError phoneTaken() { return conflict("PHONE_TAKEN", "رقم الموبايل مستخدم لحساب آخر"); }
 ApiError unknownRole() { return invalid({{"roleId", "اختر الدور"}}); }
+ApiError notHeld() { return {403, "PERMISSION_NOT_HELD", "لا يمكنك منح صلاحيات لا تملكها"}; }
+ApiError beyondCaller(const char* message) { return {403, "BEYOND_YOUR_PERMISSIONS", message}; }
 
 // Ids in paths that are not UUIDs name nothing.
 const std::string& idParam(const Context& ctx) {
@@ -52,9 +55,44 @@ std::optional<json> findUser(store::Connection& c, const std::string& tenantId, 
   return userJson(rows.one());
 }
 
-void requireRole(store::Connection& c, const std::string& tenantId, const std::string& roleId) {
-  if (c.query("SELECT 1 FROM roles WHERE id = ?1 AND tenant_id = ?2", {roleId, tenantId}).empty())
-    throw unknownRole();
+// ---- reach: nobody hands out, or takes from others, more than they hold themselves
+
+struct Caller {
+  std::string roleId;
+  std::vector<std::string> permissions;  // effective
+};
+
+// Read in the write's own transaction, so a role changed meanwhile counts.
+Caller loadCaller(store::Connection& c, const AccessClaims& who) {
+  const auto row =
+      c.query("SELECT u.role_id, r.permissions FROM users u JOIN roles r ON r.id = u.role_id WHERE u.id = ?1",
+              {who.userId})
+          .one();
+  return {row.text(0), effectivePermissions(row.text(1))};
+}
+
+bool holdsAll(const Caller& caller, const std::vector<std::string>& granted) {
+  return std::ranges::all_of(
+      granted, [&](const std::string& key) { return auth::has_permission(caller.permissions, key); });
+}
+
+std::vector<std::string> effectiveOf(const json& keys) { return effectivePermissions(keys.dump()); }
+
+// The effective permissions of a role of the office; an unknown role is a field error.
+std::vector<std::string> rolePermissions(store::Connection& c, const std::string& tenantId,
+                                         const std::string& roleId) {
+  auto rows = c.query("SELECT permissions FROM roles WHERE id = ?1 AND tenant_id = ?2", {roleId, tenantId});
+  if (rows.empty()) throw unknownRole();
+  return effectivePermissions(rows.one().text(0));
+}
+
+// Editing, suspending, resetting the password of or revoking a device of someone who holds more than the
+// caller would hand the caller their reach.
+void requireWithinReach(store::Connection& c, const Caller& caller, const std::string& userId) {
+  auto rows =
+      c.query("SELECT r.permissions FROM users u JOIN roles r ON r.id = u.role_id WHERE u.id = ?1", {userId});
+  if (!rows.empty() && !holdsAll(caller, effectivePermissions(rows.one().text(0))))
+    throw beyondCaller("صلاحيات هذا الموظف أوسع من صلاحياتك");
 }
 
 // The rows of the caller's office that `sql` selects (the office id bound as ?1), each through `toJson`.
@@ -77,7 +115,8 @@ http::Response createUser(Services& s, Context& ctx) {
   const json input = validated(auth::validate_create_user_input(ctx.body()));
   const std::string hash = s.passwords.hash(str(input, "password"));
   json user = store::transaction(s.db, [&](store::Connection& c) {
-    requireRole(c, who.tenantId, str(input, "roleId"));
+    if (!holdsAll(loadCaller(c, who), rolePermissions(c, who.tenantId, str(input, "roleId"))))
+      throw notHeld();
     const std::string id = util::newUuid();
     try {
       // Set by a manager, so the staff member chooses their own at first sign-in.
@@ -110,7 +149,13 @@ http::Response updateUser(Services& s, Context& ctx) {
   json user = store::transaction(s.db, [&](store::Connection& c) {
     auto before = findUser(c, who.tenantId, id);
     if (!before) throw notFound();
-    if (input.contains("roleId")) requireRole(c, who.tenantId, str(input, "roleId"));
+    const Caller caller = loadCaller(c, who);
+    if (id != who.userId) requireWithinReach(c, caller, id);
+    if (input.contains("roleId")) {
+      if (id == who.userId && input["roleId"] != (*before)["roleId"])
+        throw ApiError(403, "CANNOT_CHANGE_OWN_ROLE", "لا يمكنك تغيير دورك");
+      if (!holdsAll(caller, rolePermissions(c, who.tenantId, str(input, "roleId")))) throw notHeld();
+    }
     try {
       if (input.contains("name"))
         c.query("UPDATE users SET name = ?2 WHERE id = ?1", {id, str(input, "name")});
@@ -124,8 +169,8 @@ http::Response updateUser(Services& s, Context& ctx) {
     if (input.contains("isActive")) {
       const bool active = input["isActive"].get<bool>();
       c.query("UPDATE users SET is_active = ?2 WHERE id = ?1", {id, std::int64_t{active}});
-      // A suspended account keeps no session to refresh.
-      if (!active) c.query("DELETE FROM refresh_tokens WHERE user_id = ?1", {id});
+      // A suspended account keeps no session.
+      if (!active) endUserSessions(c, id);
     }
     json after = *findUser(c, who.tenantId, id);
     auto [oldValues, newValues] = changes(*before, input);
@@ -145,8 +190,9 @@ http::Response resetPassword(Services& s, Context& ctx) {
   const std::string hash = s.passwords.hash(str(input, "password"));
   store::transaction(s.db, [&](store::Connection& c) {
     if (!findUser(c, who.tenantId, id)) throw notFound();
+    requireWithinReach(c, loadCaller(c, who), id);
     c.query("UPDATE users SET password_hash = ?2, must_change_password = 1 WHERE id = ?1", {id, hash});
-    c.query("DELETE FROM refresh_tokens WHERE user_id = ?1", {id});
+    endUserSessions(c, id);
     audit(c, who, "users", id, "update", nullptr, {{"passwordReset", true}});
   });
   return noContent();
@@ -198,6 +244,7 @@ http::Response createRole(Services& s, Context& ctx) {
   json role = store::transaction(s.db, [&](store::Connection& c) {
     const std::string id = util::newUuid();
     const json keys = distinctKeys(input["permissions"]);
+    if (!holdsAll(loadCaller(c, who), effectiveOf(keys))) throw notHeld();
     c.query(
         "INSERT INTO roles (id, tenant_id, role_key, name, permissions, is_system, created_at) "
         "VALUES (?1, ?2, NULL, ?3, ?4, 0, ?5)",
@@ -216,7 +263,12 @@ http::Response updateRole(Services& s, Context& ctx) {
     auto before = findRole(c, who.tenantId, id);
     if (!before) throw notFound();
     if (grantsAll(*before)) throw ApiError(403, "ROLE_LOCKED", "دور مدير المكتب لا يُعدّل");
+    const Caller caller = loadCaller(c, who);
+    if (caller.roleId == id) throw ApiError(403, "CANNOT_EDIT_OWN_ROLE", "لا يمكنك تعديل الدور الذي تحمله");
+    if (!holdsAll(caller, effectiveOf((*before)["permissions"])))
+      throw beyondCaller("صلاحيات هذا الدور أوسع من صلاحياتك");
     const json keys = distinctKeys(input["permissions"]);
+    if (!holdsAll(caller, effectiveOf(keys))) throw notHeld();
     c.query("UPDATE roles SET name = ?2, permissions = ?3 WHERE id = ?1",
             {id, str(input, "name"), keys.dump()});
     auto [oldValues, newValues] = changes(*before, {{"name", input["name"]}, {"permissions", keys}});
@@ -275,12 +327,13 @@ http::Response revokeDevice(Services& s, Context& ctx) {
   const auto& who = ctx.principal();
   const std::string& id = idParam(ctx);
   store::transaction(s.db, [&](store::Connection& c) {
-    auto found =
-        c.query("SELECT revoked_at FROM devices WHERE id = ?1 AND tenant_id = ?2", {id, who.tenantId});
+    auto found = c.query("SELECT revoked_at, user_id FROM devices WHERE id = ?1 AND tenant_id = ?2",
+                         {id, who.tenantId});
     if (found.empty()) throw notFound();
     if (!found.one().isNull(0)) return;  // already revoked
+    requireWithinReach(c, loadCaller(c, who), found.one().text(1));
     c.query("UPDATE devices SET revoked_at = ?2 WHERE id = ?1", {id, util::nowIso()});
-    c.query("DELETE FROM refresh_tokens WHERE device_id = ?1", {id});
+    endDeviceSession(c, id);
     audit(c, who, "devices", id, "update", {{"revoked", false}}, {{"revoked", true}});
   });
   return noContent();

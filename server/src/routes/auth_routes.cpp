@@ -1,19 +1,17 @@
 // Sign-in, token refresh with rotation, sign-out, the user record and the user's own password change.
 #include <chrono>
 
+#include "app/login_throttle.hpp"
 #include "app/rules.hpp"
 #include "app/services.hpp"
+#include "app/sessions.hpp"
 #include "util/util.hpp"
 
 namespace tarvo::app {
 namespace {
 
-using std::chrono::minutes;
 using util::Clock;
 
-constexpr int kMaxFailures = 5;
-constexpr minutes kFailureWindow{15};
-constexpr minutes kLockout{15};
 constexpr auto kRefreshLifetime = std::chrono::hours(24 * 30);
 
 ApiError invalidCredentials() { return {401, "INVALID_CREDENTIALS", "رقم الموبايل أو كلمة السر غير صحيحة"}; }
@@ -21,113 +19,82 @@ ApiError invalidRefresh() { return {401, "INVALID_REFRESH_TOKEN", "انتهت ا
 ApiError suspended() { return {403, "USER_SUSPENDED", "حسابك موقوف. راجع مدير المكتب"}; }
 ApiError deviceRevoked() { return {403, "DEVICE_REVOKED", "تم إلغاء هذا الجهاز. راجع مدير المكتب"}; }
 
-// Refuses a phone that failed too often lately, telling how long to wait.
-void checkThrottle(store::Database& db, const std::string& phone) {
-  auto row = store::read(db, [&](store::Connection& c) {
-    return c.query("SELECT locked_until FROM login_failures WHERE phone = ?1", {phone});
-  });
-  if (row.empty() || row.one().isNull(0)) return;
-  const std::string until = row.one().text(0);
-  const std::string now = util::nowIso();
-  if (until <= now) return;
-  throw ApiError(
-      429, "TOO_MANY_ATTEMPTS",
-      "محاولات دخول خاطئة كثيرة. انتظر " + std::to_string(kLockout.count()) + " دقيقة ثم حاول من جديد");
-}
-
-void recordFailure(store::Database& db, const std::string& phone) {
-  store::transaction(db, [&](store::Connection& c) {
-    const auto now = Clock::now();
-    const std::string windowStart = util::isoTime(now - kFailureWindow);
-    auto row = c.query("SELECT failures, first_failure_at FROM login_failures WHERE phone = ?1", {phone});
-    std::int64_t failures = 1;
-    std::string first = util::isoTime(now);
-    if (!row.empty() && row.one().text(1) > windowStart) {
-      failures = row.one().integer(0) + 1;
-      first = row.one().text(1);
-    }
-    store::Value lockedUntil = nullptr;
-    if (failures >= kMaxFailures) lockedUntil = util::isoTime(now + kLockout);
-    c.query(
-        "INSERT INTO login_failures (phone, failures, first_failure_at, locked_until) VALUES (?1, ?2, ?3, "
-        "?4) "
-        "ON CONFLICT (phone) DO UPDATE SET failures = ?2, first_failure_at = ?3, locked_until = ?4",
-        {phone, failures, first, lockedUntil});
-  });
-}
-
-// A new refresh token for the device; only its hash is stored.
-std::string issueRefresh(store::Connection& c, const std::string& tenantId, const std::string& userId,
-                         const std::string& deviceId) {
+// A new refresh token of the session; only its hash is stored.
+std::string issueRefresh(store::Connection& c, const AccessClaims& session) {
   std::string token = util::randomToken(32);
   const auto now = Clock::now();
   c.query(
-      "INSERT INTO refresh_tokens (token_hash, tenant_id, user_id, device_id, expires_at, created_at) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-      {util::sha256Hex(token), tenantId, userId, deviceId, util::isoTime(now + kRefreshLifetime),
-       util::isoTime(now)});
+      "INSERT INTO refresh_tokens (token_hash, tenant_id, user_id, device_id, session_id, expires_at, "
+      "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+      {util::sha256Hex(token), session.tenantId, session.userId, session.deviceId, session.sessionId,
+       util::isoTime(now + kRefreshLifetime), util::isoTime(now)});
   return token;
 }
 
-json tokenPair(Services& s, const json& me, const std::string& deviceId, std::string refresh) {
-  AccessClaims claims{me["id"], me["tenantId"], deviceId, me["permissions"]};
-  return {{"accessToken", s.tokens.issue(claims)},
-          {"refreshToken", std::move(refresh)},
-          {"expiresIn", AccessTokens::kLifetime.count()}};
+json tokenPair(Services& s, store::Connection& c, AccessClaims session) {
+  json me = *loadMe(c, session.userId);
+  session.permissions = me["permissions"].get<std::vector<std::string>>();
+  json pair{{"accessToken", s.tokens.issue(session)},
+            {"refreshToken", issueRefresh(c, session)},
+            {"expiresIn", AccessTokens::kLifetime.count()}};
+  pair["user"] = std::move(me);
+  return pair;
 }
 
-// Verifying against a fixed hash when the phone is unknown keeps both answers equally slow.
-const std::string& decoyHash(PasswordHasher& hasher) {
-  static const std::string hash = hasher.hash(util::randomToken(16));
-  return hash;
+// The device row of this installation for the user, made on its first sign-in, with a new session that ends
+// any earlier one on it. An installation revoked in the office signs in for nobody of that office.
+std::string startSession(store::Connection& c, const std::string& tenantId, const std::string& userId,
+                         const json& body, const std::string& sessionId) {
+  const std::string deviceKey = str(body, "deviceId"), deviceName = str(body, "deviceName");
+  if (!c.query("SELECT 1 FROM devices WHERE tenant_id = ?1 AND device_key = ?2 AND revoked_at IS NOT NULL",
+               {tenantId, deviceKey})
+           .empty())
+    throw deviceRevoked();
+  const std::string now = util::nowIso();
+  auto device = c.query("SELECT id FROM devices WHERE user_id = ?1 AND device_key = ?2", {userId, deviceKey});
+  if (!device.empty()) {
+    const std::string deviceId = device.one().text(0);
+    endDeviceSession(c, deviceId);
+    c.query("UPDATE devices SET name = ?2, last_seen_at = ?3, session_id = ?4 WHERE id = ?1",
+            {deviceId, deviceName, now, sessionId});
+    return deviceId;
+  }
+  const std::string deviceId = util::newUuid();
+  c.query(
+      "INSERT INTO devices (id, tenant_id, user_id, device_key, name, activated_at, last_seen_at, "
+      "session_id) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7)",
+      {deviceId, tenantId, userId, deviceKey, deviceName, now, sessionId});
+  audit(c, {userId, tenantId, deviceId, {}}, "devices", deviceId, "create", nullptr,
+        {{"name", deviceName}, {"userId", userId}});
+  return deviceId;
 }
 
 http::Response login(Services& s, Context& ctx) {
   const json body = validated(domain::auth::validate_login_input(ctx.body()));
   const std::string phone = str(body, "phone");
-  const std::string password = str(body, "password");
-  checkThrottle(s.db, phone);
-
   auto found = store::read(s.db, [&](store::Connection& c) {
-    return c.query("SELECT id, tenant_id, password_hash, is_active FROM users WHERE phone = ?1", {phone});
+    return c.query(
+        "SELECT u.id, u.tenant_id, u.password_hash, u.is_active, d.id FROM users u LEFT JOIN devices d ON "
+        "d.user_id = u.id AND d.device_key = ?2 AND d.revoked_at IS NULL WHERE u.phone = ?1",
+        {phone, str(body, "deviceId")});
   });
   const bool known = !found.empty();
-  const bool match =
-      s.passwords.verify(known ? found.one().text(2) : decoyHash(s.passwords), password) && known;
-  if (!match) {
-    recordFailure(s.db, phone);
+  const LoginAttempt attempt{phone, ctx.request.peer, known && !found.one().isNull(4)};
+  // Cheap refusals first: a locked-out client, then a full hashing pool; neither writes anything.
+  refuseLockedAttempt(s.db, attempt);
+  auto hashing = s.passwords.reserve();
+  countLoginAttempt(s.db, attempt);
+  if (!hashing.verify(known ? found.one().optText(2) : std::nullopt, str(body, "password")))
     throw invalidCredentials();
-  }
   const auto& user = found.one();
   if (!user.flag(3)) throw suspended();
-  const std::string userId = user.text(0), tenantId = user.text(1);
-  const std::string deviceKey = str(body, "deviceId"), deviceName = str(body, "deviceName");
 
   json reply = store::transaction(s.db, [&](store::Connection& c) {
-    const std::string now = util::nowIso();
-    c.query("DELETE FROM login_failures WHERE phone = ?1", {phone});
-    auto device = c.query("SELECT id, revoked_at FROM devices WHERE user_id = ?1 AND device_key = ?2",
-                          {userId, deviceKey});
-    std::string deviceId;
-    if (device.empty()) {
-      deviceId = util::newUuid();
-      c.query(
-          "INSERT INTO devices (id, tenant_id, user_id, device_key, name, activated_at, last_seen_at) "
-          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)",
-          {deviceId, tenantId, userId, deviceKey, deviceName, now});
-      audit(c, {userId, tenantId, deviceId, {}}, "devices", deviceId, "create", nullptr,
-            {{"name", deviceName}, {"userId", userId}});
-    } else {
-      if (!device.one().isNull(1)) throw deviceRevoked();
-      deviceId = device.one().text(0);
-      c.query("UPDATE devices SET name = ?2, last_seen_at = ?3 WHERE id = ?1", {deviceId, deviceName, now});
-      // One session per device: an earlier sign-in on it ends here.
-      c.query("DELETE FROM refresh_tokens WHERE device_id = ?1", {deviceId});
-    }
-    json me = *loadMe(c, userId);
-    json pair = tokenPair(s, me, deviceId, issueRefresh(c, tenantId, userId, deviceId));
-    pair["user"] = std::move(me);
-    return pair;
+    forgiveLoginAttempt(c, attempt);
+    AccessClaims session{user.text(0), user.text(1), {}, {}, util::newUuid()};
+    session.deviceId = startSession(c, session.tenantId, session.userId, body, session.sessionId);
+    return tokenPair(s, c, session);
   });
   return jsonResponse(200, reply);
 }
@@ -135,45 +102,49 @@ http::Response login(Services& s, Context& ctx) {
 http::Response refresh(Services& s, Context& ctx) {
   const json body = validated(domain::auth::validate_refresh_input(ctx.body()));
   const std::string hash = util::sha256Hex(str(body, "refreshToken"));
-  json reply = store::transaction(s.db, [&](store::Connection& c) {
+  // A refusal that ends a session must still commit, so the transaction answers nothing instead of throwing.
+  auto reply = store::transaction(s.db, [&](store::Connection& c) -> std::optional<json> {
     auto found = c.query(
-        "SELECT rt.user_id, rt.tenant_id, rt.device_id, rt.expires_at, u.is_active, d.revoked_at "
+        "SELECT rt.user_id, rt.tenant_id, rt.device_id, rt.session_id, rt.expires_at, rt.used_at, "
+        "u.is_active, d.revoked_at, d.session_id "
         "FROM refresh_tokens rt JOIN users u ON u.id = rt.user_id JOIN devices d ON d.id = rt.device_id "
         "WHERE rt.token_hash = ?1",
         {hash});
-    if (found.empty()) throw invalidRefresh();
+    if (found.empty()) return std::nullopt;
     const auto& row = found.one();
+    const AccessClaims session{row.text(0), row.text(1), row.text(2), {}, row.optText(3).value_or("")};
     const std::string now = util::nowIso();
-    if (row.text(3) <= now || !row.flag(4) || !row.isNull(5)) throw invalidRefresh();
-    // Rotation: the presented token dies here; of two concurrent uses only one deletes it.
-    if (c.query("DELETE FROM refresh_tokens WHERE token_hash = ?1", {hash}).affected != 1)
-      throw invalidRefresh();
-    const std::string userId = row.text(0), tenantId = row.text(1), deviceId = row.text(2);
-    c.query("UPDATE devices SET last_seen_at = ?2 WHERE id = ?1", {deviceId, now});
-    c.query("DELETE FROM refresh_tokens WHERE device_id = ?1 AND expires_at <= ?2", {deviceId, now});
-    return tokenPair(s, *loadMe(c, userId), deviceId, issueRefresh(c, tenantId, userId, deviceId));
+    // Rotation: a token answers once. Used again, it was copied, so the whole chain of the device ends;
+    // of two concurrent uses only one marks it.
+    if (!row.isNull(5) ||
+        c.query("UPDATE refresh_tokens SET used_at = ?2 WHERE token_hash = ?1 AND used_at IS NULL",
+                {hash, now})
+                .affected != 1) {
+      endSession(c, session.sessionId);
+      return std::nullopt;
+    }
+    if (row.text(4) <= now || !row.flag(6) || !row.isNull(7) || row.optText(8) != session.sessionId)
+      return std::nullopt;
+    c.query("UPDATE devices SET last_seen_at = ?2 WHERE id = ?1", {session.deviceId, now});
+    c.query("DELETE FROM refresh_tokens WHERE device_id = ?1 AND expires_at <= ?2", {session.deviceId, now});
+    return tokenPair(s, c, session);
   });
-  return jsonResponse(200, reply);
+  if (!reply) throw invalidRefresh();
+  return jsonResponse(200, *reply);
 }
 
 http::Response logout(Services& s, Context& ctx) {
   const json body = validated(domain::auth::validate_refresh_input(ctx.body()));
   store::transaction(s.db, [&](store::Connection& c) {
-    c.query("DELETE FROM refresh_tokens WHERE token_hash = ?1", {util::sha256Hex(str(body, "refreshToken"))});
+    auto found = c.query("SELECT session_id FROM refresh_tokens WHERE token_hash = ?1",
+                         {util::sha256Hex(str(body, "refreshToken"))});
+    if (!found.empty() && !found.one().isNull(0)) endSession(c, found.one().text(0));
   });
   return noContent();
 }
 
 http::Response me(Services& s, Context& ctx) {
-  const auto& who = ctx.principal();
-  auto reply = store::read(s.db, [&](store::Connection& c) -> std::optional<json> {
-    auto state = c.query(
-        "SELECT u.is_active, d.revoked_at FROM users u LEFT JOIN devices d ON d.id = ?2 WHERE u.id = ?1 AND "
-        "u.tenant_id = ?3",
-        {who.userId, who.deviceId, who.tenantId});
-    if (state.empty() || !state.one().flag(0) || !state.one().isNull(1)) return std::nullopt;
-    return loadMe(c, who.userId);
-  });
+  auto reply = store::read(s.db, [&](store::Connection& c) { return loadMe(c, ctx.principal().userId); });
   if (!reply) throw unauthorized();
   return jsonResponse(200, *reply);
 }
@@ -181,20 +152,21 @@ http::Response me(Services& s, Context& ctx) {
 http::Response changePassword(Services& s, Context& ctx) {
   const auto& who = ctx.principal();
   const json body = validated(domain::auth::validate_change_password_input(ctx.body()));
+  auto hashing = s.passwords.reserve();
   auto found = store::read(s.db, [&](store::Connection& c) {
     return c.query("SELECT password_hash FROM users WHERE id = ?1 AND tenant_id = ?2",
                    {who.userId, who.tenantId});
   });
   if (found.empty()) throw unauthorized();
-  if (!s.passwords.verify(found.one().text(0), str(body, "currentPassword")))
+  if (!hashing.verify(found.one().text(0), str(body, "currentPassword")))
     throw ApiError(400, std::string{domain::auth::kWrongPassword}, "كلمة السر الحالية غير صحيحة",
                    {{"currentPassword", "كلمة السر الحالية غير صحيحة"}});
-  const std::string hash = s.passwords.hash(str(body, "newPassword"));
+  const std::string hash = hashing.hash(str(body, "newPassword"));
   store::transaction(s.db, [&](store::Connection& c) {
     c.query("UPDATE users SET password_hash = ?2, must_change_password = 0 WHERE id = ?1",
             {who.userId, hash});
     // Every other device signs in again with the new password.
-    c.query("DELETE FROM refresh_tokens WHERE user_id = ?1 AND device_id <> ?2", {who.userId, who.deviceId});
+    endUserSessions(c, who.userId, who.deviceId);
     audit(c, who, "users", who.userId, "update", nullptr, {{"passwordChanged", true}});
   });
   return noContent();

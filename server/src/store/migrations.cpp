@@ -344,9 +344,32 @@ CREATE TABLE device_sync (
 );
 )sql";
 
+// Sessions: an access token names its device's current session, ended by sign-out and by the office; refresh
+// tokens stay after use so that a reused one is recognised. Sign-in attempts are counted per hashed key
+// (client address, phone, or both) and expire with their window. Revoked installations are found by key.
+constexpr std::string_view kAuth002 = R"sql(
+ALTER TABLE devices ADD COLUMN session_id TEXT;
+ALTER TABLE refresh_tokens ADD COLUMN session_id TEXT;
+ALTER TABLE refresh_tokens ADD COLUMN used_at TEXT;
+UPDATE devices SET session_id = id;
+UPDATE refresh_tokens SET session_id = device_id;
+CREATE INDEX refresh_tokens_session ON refresh_tokens(session_id);
+CREATE INDEX devices_tenant_key ON devices(tenant_id, device_key);
+DROP TABLE IF EXISTS login_failures;
+CREATE TABLE login_attempts (
+  throttle_key TEXT PRIMARY KEY,
+  attempts INTEGER NOT NULL,
+  window_start BIGINT NOT NULL,
+  locked_until BIGINT,
+  expires_at BIGINT NOT NULL
+);
+CREATE INDEX login_attempts_expiry ON login_attempts(expires_at);
+)sql";
+
 // Applied in order, each once. A schema change is a new entry, never an edit of an applied one.
 constexpr Migration kMigrations[] = {
     {"core_001", kCore001},
+    {"auth_002", kAuth002},
 };
 
 bool applied(Connection& conn, std::string_view id) {
