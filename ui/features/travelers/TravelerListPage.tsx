@@ -136,7 +136,7 @@ export default function TravelerListPage() {
       <TravelerSearchBox initial={q} onSearch={search} />
       {/* The earlier rows stay while the next search or page loads; this line says they are not its answer. */}
       {result.isPlaceholderData && (
-        <p className="muted traveler-list__loading" role="status">
+        <p className="muted" role="status">
           جارٍ التحميل…
         </p>
       )}
