@@ -78,6 +78,8 @@ export interface ModalProps {
   footer?: ReactNode;
 }
 
+const FIRST_FIELD = ".ui-modal__body :is(input:not([type=hidden]), select, textarea):not([disabled])";
+
 /** A native modal dialog that follows `open`; any way of closing it reports through onClose. */
 export function Modal({ open, onClose, title, children, footer }: ModalProps) {
   const dialog = useRef<HTMLDialogElement>(null);
@@ -92,6 +94,8 @@ export function Modal({ open, onClose, title, children, footer }: ModalProps) {
     if (open && !element.open) {
       if (typeof element.showModal === "function") element.showModal();
       else element.setAttribute("open", "");
+      // Opening focuses the first focusable element, the close button; the hand goes to the first field.
+      element.querySelector<HTMLElement>(FIRST_FIELD)?.focus();
     } else if (!open && element.open) {
       if (typeof element.close === "function") element.close();
       else element.removeAttribute("open");

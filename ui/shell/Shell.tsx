@@ -11,7 +11,6 @@ import { PageLoading } from "./pages";
 import { ChangePasswordForm } from "./signin/ChangePasswordForm";
 import { SyncBar } from "./SyncBar";
 import { setTheme, useTheme } from "./theme";
-import { TodayRatesProvider } from "./todayRates";
 import { UpdateBanner } from "./UpdateBanner";
 
 function UserMenu() {
@@ -116,11 +115,9 @@ export function Shell() {
         <SideNav />
         <main className="shell__main">
           <UpdateBanner />
-          <TodayRatesProvider>
-            <Suspense fallback={<PageLoading />}>
-              <Outlet />
-            </Suspense>
-          </TodayRatesProvider>
+          <Suspense fallback={<PageLoading />}>
+            <Outlet />
+          </Suspense>
         </main>
       </div>
       <SyncBar />

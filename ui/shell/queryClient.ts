@@ -10,15 +10,18 @@ export function shouldRetryRead(failureCount: number, error: unknown): boolean {
 }
 
 export function createQueryClient(): QueryClient {
+  // "always": a call without a network fails and says so instead of waiting, paused, for the browser to
+  // come back online; local reads in the desktop host never needed the network anyway.
   return new QueryClient({
     defaultOptions: {
       queries: {
+        networkMode: "always",
         retry: shouldRetryRead,
         retryDelay: (attempt) => Math.min(500 * 2 ** attempt, 4000),
         staleTime: 0,
         refetchOnWindowFocus: false,
       },
-      mutations: { retry: false },
+      mutations: { retry: false, networkMode: "always" },
     },
   });
 }

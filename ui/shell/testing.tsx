@@ -34,7 +34,8 @@ export function signedInAs(permissions: string[], user: Partial<Me> = {}) {
 export function renderRoutes(path: string, routes: RouteObject[] = ROUTES) {
   const router = createMemoryRouter(routes, { initialEntries: [path] });
   const client = createQueryClient();
-  client.setDefaultOptions({ queries: { retry: false } });
+  const defaults = client.getDefaultOptions();
+  client.setDefaultOptions({ ...defaults, queries: { ...defaults.queries, retry: false } });
   const view = render(
     <QueryClientProvider client={client}>
       <RouterProvider router={router} />

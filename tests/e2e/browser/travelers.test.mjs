@@ -25,9 +25,11 @@ async function fillTraveler(page, fields) {
 describe("travellers in the browser", () => {
   let browser;
   let page;
+  const reads = [];
   before(async () => {
     browser = await launchBrowser();
     page = await newPage(browser);
+    page.on("request", (request) => request.method() === "GET" && reads.push(new URL(request.url()).pathname));
     await signIn(page, MANAGER.phone, MANAGER.password, "/travelers");
     await page.getByRole("heading", { name: "المسافرون" }).waitFor();
   });
@@ -53,6 +55,12 @@ describe("travellers in the browser", () => {
     await page.getByRole("cell", { name: "سامر خليل" }).click();
     await page.getByRole("heading", { name: /سامر خليل/ }).waitFor();
     assert.match(await page.getByLabel("شريط MRZ توضيحي").innerText(), /^P<SYRKHLYL<<SAMR</);
+    await page.setViewportSize({ width: 1280, height: 800 });
+    const [scrolled, shown] = await page
+      .getByLabel("شريط MRZ توضيحي")
+      .evaluate((strip) => [strip.scrollWidth, strip.clientWidth]);
+    assert.ok(scrolled <= shown, `the passport strip is cut at 1280 px: ${scrolled} > ${shown}`);
+    const recordPath = new URL(page.url()).pathname;
 
     await page.getByRole("button", { name: "تعديل" }).click();
     await page.getByLabel("الموبايل", { exact: true }).fill("0999888777");
@@ -61,9 +69,13 @@ describe("travellers in the browser", () => {
     await page.getByText("0999888777").waitFor();
 
     await page.getByRole("button", { name: "حذف" }).click();
+    const readsBeforeDelete = reads.length;
     await page.getByRole("dialog", { name: "حذف المسافر" }).getByRole("button", { name: "حذف" }).click();
     await toast(page, "تم حذف المسافر");
     await page.waitForURL(/\/travelers$/);
     await page.getByText("لا يوجد مسافرون بعد").waitFor();
+    const afterDelete = reads.slice(readsBeforeDelete);
+    assert.ok(!afterDelete.some((path) => path.endsWith(recordPath)), `re-read: ${afterDelete.join(", ")}`);
+    assert.ok(!reads.some((path) => path.endsWith("/exchange-rates")), "nothing asks for the rates yet");
   });
 });

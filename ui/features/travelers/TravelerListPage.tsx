@@ -134,6 +134,12 @@ export default function TravelerListPage() {
       </div>
       <DuplicatesBanner />
       <TravelerSearchBox initial={q} onSearch={search} />
+      {/* The earlier rows stay while the next search or page loads; this line says they are not its answer. */}
+      {result.isPlaceholderData && (
+        <p className="muted" role="status">
+          جارٍ التحميل…
+        </p>
+      )}
       <DataTable
         columns={COLUMNS}
         rows={rows}

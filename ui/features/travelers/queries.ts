@@ -1,7 +1,7 @@
-import { keepPreviousData, useQuery } from "@tanstack/react-query";
+import { keepPreviousData, useQuery, type QueryKey } from "@tanstack/react-query";
 import { useFeatureMutation } from "../../core/feature";
 import type { TravelerFields } from "../../shared/travelers";
-import { SUMMARY_FRESH_MS, travelerKeys } from "./keys";
+import { SUMMARY_FRESH_MS, keysChangedByRemoval, travelerKeys } from "./keys";
 import { travelerRepository } from "./repository";
 import type { TravelerPatch, TravelerRepository } from "./types";
 
@@ -51,11 +51,12 @@ export function usePickerResults(q: string) {
 const useTravelerMutation = <Variables, Result>(
   call: (repository: TravelerRepository, variables: Variables) => Promise<Result>,
   success: string,
+  invalidates: readonly QueryKey[] = [travelerKeys.all],
 ) =>
   useFeatureMutation({
     run: async (variables: Variables) => call(await travelerRepository(), variables),
     success,
-    invalidates: [travelerKeys.all],
+    invalidates,
     failureMs: 4000,
   });
 
@@ -68,10 +69,12 @@ export const useUpdateTraveler = () =>
     "تم حفظ التعديلات",
   );
 
-export const useRemoveTraveler = () => useTravelerMutation((r, id: string) => r.remove(id), "تم حذف المسافر");
+export const useRemoveTraveler = () =>
+  useTravelerMutation((r, id: string) => r.remove(id), "تم حذف المسافر", keysChangedByRemoval);
 
 export const useMergeTraveler = () =>
   useTravelerMutation(
     (r, { id, intoId }: { id: string; intoId: string }) => r.merge(id, intoId),
     "تم دمج السجل المكرر",
+    keysChangedByRemoval,
   );

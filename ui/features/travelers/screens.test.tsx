@@ -1,7 +1,8 @@
-import { QueryClientProvider } from "@tanstack/react-query";
+import { onlineManager, QueryClientProvider } from "@tanstack/react-query";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { NetworkError } from "../../core/api";
 import { setSession } from "../../core/session";
 import { createQueryClient } from "../../shell/queryClient";
 import { renderRoutes, signedInAs } from "../../shell/testing";
@@ -37,6 +38,7 @@ afterEach(() => {
   setSession(null);
   localStorage.clear();
   vi.useRealTimers();
+  onlineManager.setOnline(true);
 });
 
 describe("traveller list", () => {
@@ -105,6 +107,27 @@ describe("traveller list", () => {
     expect(await screen.findByText("تعذّر تحميل المسافرين")).toBeInTheDocument();
     expect(screen.getByText("حدث خطأ غير متوقع: boom")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "إعادة المحاولة" })).toBeInTheDocument();
+  });
+
+  it("says it is loading while a search runs offline, then shows the failure instead of the earlier rows", async () => {
+    const repository = await useLocal();
+    await repository.create(travelerInput());
+    let failSearch: (error: Error) => void = () => {};
+    setTravelerRepositoryForTests({
+      ...repository,
+      search: (q, page, size) =>
+        q ? new Promise((_, reject) => (failSearch = reject)) : repository.search(q, page, size),
+    });
+    renderRoutes("/travelers");
+    await screen.findByText("محمد أحمد");
+    onlineManager.setOnline(false);
+    fireEvent.change(screen.getByRole("searchbox", { name: "بحث عن مسافر" }), { target: { value: "سمير" } });
+    expect(await screen.findByText("جارٍ التحميل…")).toBeInTheDocument();
+    expect(screen.getByText("محمد أحمد")).toBeInTheDocument();
+    act(() => failSearch(new NetworkError(new TypeError("Failed to fetch"))));
+    expect(await screen.findByText("تعذّر تحميل المسافرين")).toBeInTheDocument();
+    expect(screen.queryByText("محمد أحمد")).toBeNull();
+    expect(screen.queryByText("جارٍ التحميل…")).toBeNull();
   });
 });
 
@@ -199,9 +222,11 @@ describe("traveller details", () => {
     expect(
       within(dialog).getByText("بدك تحذف ملف محمد أحمد؟ حجوزاته وسنداته القديمة بتضل محفوظة باسمه."),
     ).toBeInTheDocument();
+    const reads = vi.spyOn(repository, "get");
     fireEvent.click(within(dialog).getByRole("button", { name: "حذف" }));
     await waitFor(() => expect(router.state.location.pathname).toBe("/travelers"));
     expect(toastTexts()).toContain("ok:تم حذف المسافر");
+    expect(reads).not.toHaveBeenCalledWith(traveler.id);
     expect(await repository.summaries([traveler.id])).toHaveLength(1);
   });
 
@@ -244,8 +269,11 @@ describe("traveller details", () => {
     );
     fireEvent.click(within(alert).getByRole("button", { name: "دمج بالسجل الأصلي" }));
     const dialog = await screen.findByRole("dialog", { name: "دمج السجل المكرر" });
+    const reads = vi.spyOn(repository, "get");
     await act(async () => fireEvent.click(within(dialog).getByRole("button", { name: "دمج" })));
     await waitFor(() => expect(router.state.location.pathname).toBe(`/travelers/${master.id}`));
+    await screen.findByRole("heading", { name: /محمد أحمد/ });
+    expect(reads).not.toHaveBeenCalledWith(dup.id);
     expect(merged).toHaveBeenCalledWith(dup.id, master.id);
     expect(toastTexts()).toContain("ok:تم دمج السجل المكرر");
   });

@@ -41,12 +41,12 @@ export function ListStatus({
 }: {
   loading: boolean;
   failed: boolean;
-  failedText?: string;
+  failedText: string;
   emptyText: string;
   onRetry: () => void;
 }) {
   if (loading) return <EmptyState title="جارٍ التحميل…" />;
-  if (failed && failedText) {
+  if (failed) {
     return <EmptyState title={failedText} action={<Button onClick={onRetry}>إعادة المحاولة</Button>} />;
   }
   return <EmptyState title={emptyText} />;

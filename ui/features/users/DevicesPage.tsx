@@ -49,6 +49,7 @@ export default function DevicesPage() {
           <ListStatus
             loading={devices.isPending}
             failed={devices.isError}
+            failedText="تعذّر تحميل الأجهزة"
             emptyText="لا توجد أجهزة"
             onRetry={() => void devices.refetch()}
           />

@@ -3,7 +3,7 @@ import { useState, type FormEvent } from "react";
 import { Link } from "react-router";
 import { ApiError } from "../../core/api";
 import { reloadMe } from "../../core/session";
-import { Button, Panel, TextInput } from "../../kit";
+import { Button, EmptyState, Panel, TextInput } from "../../kit";
 import { PhoneInput } from "../../kit/CountryInputs";
 import { useCan } from "../../core/feature";
 import { notify } from "../../core/feature";
@@ -63,7 +63,8 @@ export default function OfficeSettingsPage() {
     },
     onError: (error) => notify(error instanceof ApiError ? error.message : "تعذّر الحفظ", "bad", 4000),
   });
-  const editable = can("auth.settings.manage") && !settings.isPending;
+  // Nothing to edit until the office's own values have arrived.
+  const editable = can("auth.settings.manage") && settings.data !== undefined;
   const set = (field: keyof SettingsForm) => (value: string) => setForm({ ...form, [field]: value });
 
   const submit = (event: FormEvent) => {
@@ -79,52 +80,59 @@ export default function OfficeSettingsPage() {
         <h2>الإعدادات</h2>
       </div>
       <Panel title="بيانات المكتب">
-        <form className="form-stack settings-form" onSubmit={submit} noValidate>
-          <TextInput
-            id="office-name"
-            label="اسم المكتب"
-            value={form.officeName}
-            disabled={!editable}
-            onChange={(e) => set("officeName")(e.target.value)}
-            error={errors.officeName}
+        {settings.isError && !settings.data ? (
+          <EmptyState
+            title="تعذّر تحميل الإعدادات"
+            action={<Button onClick={() => void settings.refetch()}>إعادة المحاولة</Button>}
           />
-          <PhoneInput
-            id="office-phone"
-            label="هاتف المكتب"
-            kind="landline"
-            optional
-            value={form.phone}
-            disabled={!editable}
-            onChange={set("phone")}
-            error={errors.phone}
-          />
-          <TextInput
-            id="office-address"
-            label="العنوان"
-            optional
-            value={form.address}
-            disabled={!editable}
-            onChange={(e) => set("address")(e.target.value)}
-            error={errors.address}
-          />
-          <TextInput
-            id="office-footer"
-            label="تذييل الإيصالات"
-            optional
-            hint="يظهر أسفل سندات القبض المطبوعة"
-            value={form.receiptFooter}
-            disabled={!editable}
-            onChange={(e) => set("receiptFooter")(e.target.value)}
-            error={errors.receiptFooter}
-          />
-          {editable && (
-            <div>
-              <Button type="submit" variant="primary" disabled={save.isPending}>
-                حفظ
-              </Button>
-            </div>
-          )}
-        </form>
+        ) : (
+          <form className="form-stack settings-form" onSubmit={submit} noValidate>
+            <TextInput
+              id="office-name"
+              label="اسم المكتب"
+              value={form.officeName}
+              disabled={!editable}
+              onChange={(e) => set("officeName")(e.target.value)}
+              error={errors.officeName}
+            />
+            <PhoneInput
+              id="office-phone"
+              label="هاتف المكتب"
+              kind="landline"
+              optional
+              value={form.phone}
+              disabled={!editable}
+              onChange={set("phone")}
+              error={errors.phone}
+            />
+            <TextInput
+              id="office-address"
+              label="العنوان"
+              optional
+              value={form.address}
+              disabled={!editable}
+              onChange={(e) => set("address")(e.target.value)}
+              error={errors.address}
+            />
+            <TextInput
+              id="office-footer"
+              label="تذييل الإيصالات"
+              optional
+              hint="يظهر أسفل سندات القبض المطبوعة"
+              value={form.receiptFooter}
+              disabled={!editable}
+              onChange={(e) => set("receiptFooter")(e.target.value)}
+              error={errors.receiptFooter}
+            />
+            {editable && (
+              <div>
+                <Button type="submit" variant="primary" disabled={save.isPending}>
+                  حفظ
+                </Button>
+              </div>
+            )}
+          </form>
+        )}
       </Panel>
       <Panel title="إعدادات أخرى">
         <ul className="link-list">

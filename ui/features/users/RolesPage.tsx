@@ -73,6 +73,7 @@ export default function RolesPage() {
           <ListStatus
             loading={roles.isPending}
             failed={roles.isError}
+            failedText="تعذّر تحميل الأدوار"
             emptyText="لا توجد أدوار"
             onRetry={() => void roles.refetch()}
           />

@@ -58,6 +58,8 @@ const users = [
 
 type Call = { method: string; path: string; body: unknown };
 let calls: Call[] = [];
+/** A route answered with a server failure. */
+const DOWN = Symbol("down");
 
 function fakeServer(routes: Record<string, unknown>) {
   calls = [];
@@ -67,8 +69,9 @@ function fakeServer(routes: Record<string, unknown>) {
       const path = new URL(url).pathname.replace("/api/v1", "");
       const method = init.method ?? "GET";
       calls.push({ method, path, body: init.body ? JSON.parse(String(init.body)) : undefined });
-      const answer = routes[`${method} ${path}`];
+      const answer: unknown = await routes[`${method} ${path}`];
       if (answer === undefined) return new Response(null, { status: 204 });
+      if (answer === DOWN) return new Response(null, { status: 503 });
       return new Response(JSON.stringify(answer), {
         status: 200,
         headers: { "content-type": "application/json" },
@@ -93,6 +96,73 @@ describe("staff", () => {
     const other = screen.getByText("ليلى").closest("tr")!;
     fireEvent.click(within(other).getByRole("button", { name: "إيقاف" }));
     await waitFor(() => expect(calls.at(-2)).toMatchObject({ method: "PATCH", body: { isActive: false } }));
+  });
+});
+
+describe("every screen", () => {
+  it.each([
+    ["/users", "GET /users", users, "تعذّر تحميل الموظفين", "لا يوجد موظفون", "ليلى"],
+    ["/users/roles", "GET /roles", roles, "تعذّر تحميل الأدوار", "لا توجد أدوار", "مؤقت"],
+    ["/users/devices", "GET /devices", [], "تعذّر تحميل الأجهزة", "لا توجد أجهزة", "لا توجد أجهزة"],
+    [
+      "/users/audit",
+      "GET /audit",
+      { items: [], total: 0, page: 1 },
+      "تعذّر تحميل السجل",
+      "لا توجد عمليات بهذه الفلاتر",
+      "لا توجد عمليات بهذه الفلاتر",
+    ],
+  ])(
+    "%s shows a failed read as a failure and reads again on retry",
+    async (path, route, answer, failed, empty, shown) => {
+      const routes: Record<string, unknown> = { "GET /roles": roles, [route]: DOWN };
+      fakeServer(routes);
+      renderRoutes(path);
+      expect(await screen.findByText(failed)).toBeInTheDocument();
+      expect(screen.queryByText(empty)).toBeNull();
+      routes[route] = answer;
+      fireEvent.click(screen.getByRole("button", { name: "إعادة المحاولة" }));
+      expect(await screen.findByText(shown)).toBeInTheDocument();
+    },
+  );
+
+  it("offers no office settings to edit until they are read", async () => {
+    let fail = () => {};
+    const routes: Record<string, unknown> = {
+      "GET /settings/office": new Promise((resolve) => (fail = () => resolve(DOWN))),
+    };
+    fakeServer(routes);
+    renderRoutes("/settings");
+    expect(await screen.findByLabelText("اسم المكتب")).toBeDisabled();
+    expect(screen.queryByRole("button", { name: "حفظ" })).toBeNull();
+    act(fail);
+    expect(await screen.findByText("تعذّر تحميل الإعدادات")).toBeInTheDocument();
+    expect(screen.queryByLabelText("اسم المكتب")).toBeNull();
+    expect(screen.queryByRole("button", { name: "حفظ" })).toBeNull();
+    routes["GET /settings/office"] = { officeName: "النور", phone: null, address: null, receiptFooter: null };
+    fireEvent.click(screen.getByRole("button", { name: "إعادة المحاولة" }));
+    await waitFor(() => expect(screen.getByLabelText("اسم المكتب")).toHaveValue("النور"));
+    expect(screen.getByLabelText("اسم المكتب")).toBeEnabled();
+    expect(screen.getByRole("button", { name: "حفظ" })).toBeEnabled();
+  });
+
+  it("opens the staff and password dialogs with focus on their first field", async () => {
+    fakeServer({ "GET /users": users, "GET /roles": roles });
+    renderRoutes("/users");
+    const row = (await screen.findByText("ليلى")).closest("tr")!;
+    const menu = screen.getByText("مدير المكتب · مكتب النور").closest(".user-menu") as HTMLElement;
+    const openers: [HTMLElement, string][] = [
+      [screen.getByRole("button", { name: "موظف جديد" }), "الاسم"],
+      [within(row).getByRole("button", { name: "كلمة السر" }), "كلمة السر الجديدة"],
+      [within(menu).getByRole("button", { name: "كلمة السر" }), "كلمة السر الحالية"],
+    ];
+    for (const [opener, field] of openers) {
+      fireEvent.click(opener);
+      const dialog = await screen.findByRole("dialog");
+      expect(within(dialog).getByLabelText(field)).toHaveFocus();
+      fireEvent.click(within(dialog).getByRole("button", { name: "إغلاق" }));
+      await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    }
   });
 });
 

@@ -1,5 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
-import { createContext, useContext, useMemo, type ReactNode } from "react";
+import { useMemo } from "react";
 import { apiJson } from "../core/api";
 import { todayDate } from "../kit";
 import { useCan } from "../core/feature/user";
@@ -26,7 +26,10 @@ export function buildTodayRates(rows: readonly EffectiveRate[], today: string): 
   return { base: BASE_CURRENCY, date: today, rates };
 }
 
-/** Reads today's rates for users who may see finance; null until the first answer. */
+/**
+ * Today's rates for users who may see finance; null until the first answer. Asked only by the screens
+ * that show money, so nothing reads the rates before such a screen exists; every caller shares one read.
+ */
 export function useTodayRates(): TodayRates | null {
   const can = useCan();
   const today = todayDate();
@@ -37,19 +40,7 @@ export function useTodayRates(): TodayRates | null {
     enabled: allowed,
     staleTime: 60_000,
   });
-  // Built once per answer, so screens below re-render only when the rates change.
+  // Built once per answer, so a caller re-renders only when the rates change.
   const table = useMemo(() => (data ? buildTodayRates(data, today) : null), [data, today]);
   return allowed ? table : null;
-}
-
-const TodayRatesContext = createContext<TodayRates | null>(null);
-
-/** Read once by the shell and handed to every screen below it. */
-export function TodayRatesProvider({ children }: { children: ReactNode }) {
-  return <TodayRatesContext.Provider value={useTodayRates()}>{children}</TodayRatesContext.Provider>;
-}
-
-/** Today's rate table as the shell provides it, for money display. */
-export function useProvidedTodayRates(): TodayRates | null {
-  return useContext(TodayRatesContext);
 }
