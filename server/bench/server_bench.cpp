@@ -211,6 +211,8 @@ void largeBodyFlood(const std::string& label, std::uint16_t port) {
       "POST /api/v1/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
       "Content-Length: " +
       std::to_string(kBody) + "\r\n\r\n";
+  // The peak counts from here: the password hash of the sign-in before takes 64 MiB for a moment.
+  std::ofstream{"/proc/self/clear_refs"} << "5";
   asio::io_context io;
   int refused = 0;
   const asio::ip::tcp::endpoint to{asio::ip::make_address("127.0.0.1"), port};
@@ -378,7 +380,7 @@ int main(int argc, char** argv) {
                                      .dump(),
                                  "");
   const std::string token = login["accessToken"];
-  largeBodyFlood(label, server.port());  // first, while the peak is still the start-up's
+  largeBodyFlood(label, server.port());
 
   // Push: 40 requests of 1000 suppliers each.
   constexpr int kPushes = 40, kPerPush = 1000;

@@ -1,7 +1,7 @@
 // Request bodies: refused by their declared length or at their route's limit before more is read, and held in
 // a memory that all connections share.
+#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "raw_client.hpp"
 #include "support.hpp"

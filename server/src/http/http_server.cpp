@@ -60,7 +60,7 @@ class SpareDescriptors {
 struct HttpServer::Impl {
   Impl(const ServerOptions& options, Handler handler)
       : hub{std::move(handler), options.bodyLimit, BodyBudget{options.bodyMemory}, {}, {}, {}},
-        cap{options.maxConnections ? options.maxConnections : connectionCap(descriptorLimit())} {
+        cap{connectionCap(descriptorLimit())} {
     hub.closed = [this] {
       --open;
       if (!hub.stopping) asio::post(*strand, [this] { connectionClosed(); });

@@ -25,13 +25,12 @@ void splitTarget(const std::string& target, Request& request) {
     request.path = target;
     return;
   }
-  auto part = [&](int field) {
-    if (!(url.field_set & (1u << field))) return std::string{};
+  auto part = [&](int field, std::string_view absent) {
+    if (!(url.field_set & (1u << field))) return std::string{absent};
     return target.substr(url.field_data[field].off, url.field_data[field].len);
   };
-  request.path = part(UF_PATH);
-  if (request.path.empty()) request.path = "/";
-  request.query = part(UF_QUERY);
+  request.path = part(UF_PATH, "/");  // "http://host" has none
+  request.query = part(UF_QUERY, "");
 }
 
 }  // namespace
