@@ -1,6 +1,6 @@
-// The server's schema as one migration list for both back ends. Types are spelled so that both engines read them
-// alike (TEXT, INTEGER, BIGINT, DOUBLE PRECISION); flags are 0/1 integers, times ISO-8601 text, lists JSON
-// text.
+// The server's schema as one migration list for both back ends. Types are spelled so that both engines read
+// them alike (TEXT, INTEGER, BIGINT, DOUBLE PRECISION); flags are 0/1 integers, times ISO-8601 text, lists
+// JSON text.
 #include <string>
 #include <string_view>
 
@@ -23,7 +23,8 @@ std::string forDialect(std::string_view sql, Dialect dialect) {
   return out;
 }
 
-// {{C}} marks sort keys: PostgreSQL compares them byte by byte, as SQLite does, whatever the cluster's locale.
+// {{C}} marks sort keys: PostgreSQL compares them byte by byte, as SQLite does, whatever the cluster's
+// locale.
 constexpr std::string_view kCore001 = R"sql(
 CREATE TABLE tenants (
   id TEXT PRIMARY KEY,
