@@ -12,7 +12,7 @@ APT_PACKAGES=(
   libssl-dev libsodium-dev libcurl4-openssl-dev libzstd-dev zstd
   libsqlite3-dev sqlite3 libpq-dev postgresql libicu-dev
   libjwt-dev libpango1.0-dev libcairo2-dev libxlsxwriter-dev
-  librestinio-dev libhttp-parser-dev libasio-dev
+  libhttp-parser-dev libasio-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver libsecret-1-dev libglib2.0-dev
   gnome-keyring libsecret-tools dbus dbus-x11 xvfb xauth x11-utils
   chromium chromium-driver fonts-noto-color-emoji
