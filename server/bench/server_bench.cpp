@@ -157,7 +157,7 @@ std::vector<std::string> badLogins(int count) {
     const std::string body = json{
         {"phone", "09" + std::to_string(10000000 + randombytes_uniform(89999999))},
         {"password", "wrong-password"},
-        {"deviceId", util::newUuid()},
+        {"deviceId", tarvo::util::newUuid()},
         {"deviceName", "flood"}}.dump();
     requests.push_back(
         "POST /api/v1/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
@@ -176,44 +176,50 @@ double p99(std::vector<double> latencies) {
 
 // GET /auth/me on `connections` keep-alive connections for `seconds`, with `flood` connections beside them
 // posting bad sign-ins, each from an address of its own (no throttle per address comes to the server's help).
-LoadStats meLoad(std::uint16_t port, const std::string& token, int connections, double seconds,
-                 int flood = 0) {
+struct MeLoad {
+  LoadStats me;
+  LoadStats flood;
+};
+
+MeLoad meLoad(std::uint16_t port, const std::string& token, int connections, double seconds, int flood = 0) {
   asio::io_context io;
-  LoadStats stats, flooded;
-  flooded.expected = "4";  // 401 or 429; only their arrival matters
+  MeLoad load;
+  load.flood.expected = "4";  // 401 or 429
   const auto deadline =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   const asio::ip::tcp::endpoint to{asio::ip::make_address("127.0.0.1"), port};
   for (int i = 0; i < flood; ++i)
-    std::make_shared<LoadConnection>(io, badLogins(200), flooded, deadline)
+    std::make_shared<LoadConnection>(io, badLogins(200), load.flood, deadline)
         ->start(to, asio::ip::make_address_v4(0x7f000100u + static_cast<unsigned>(i) + 1));
   for (int i = 0; i < connections; ++i)
-    std::make_shared<LoadConnection>(io, std::vector{meRequest(token)}, stats, deadline)->start(to);
+    std::make_shared<LoadConnection>(io, std::vector{meRequest(token)}, load.me, deadline)->start(to);
   io.run();
-  stats.errors += flooded.errors;
-  return stats;
+  return load;
 }
 
-void printMeLoad(const std::string& label, std::uint16_t port, const std::string& token, int connections,
-                 double seconds) {
-  const auto stats = meLoad(port, token, connections, seconds);
+// Returns the p99, the figure the flood below is held against.
+double printMeLoad(const std::string& label, std::uint16_t port, const std::string& token, int connections,
+                   double seconds) {
+  const auto stats = meLoad(port, token, connections, seconds).me;
+  const double latency = p99(stats.latenciesMs);
   std::printf("%s auth/me requests/s, %d connections: %.0f\n", label.c_str(), connections,
               static_cast<double>(stats.latenciesMs.size()) / seconds);
-  std::printf("%s auth/me p99 ms, %d connections: %.2f\n", label.c_str(), connections,
-              p99(stats.latenciesMs));
+  std::printf("%s auth/me p99 ms, %d connections: %.2f\n", label.c_str(), connections, latency);
   std::printf("%s auth/me errors, %d connections: %zu\n", label.c_str(), connections, stats.errors);
+  return latency;
 }
 
-// The target: under the flood, p99 stays within three times its value without it.
-void printMeUnderFlood(const std::string& label, std::uint16_t port, const std::string& token) {
-  constexpr int kConnections = 8, kFlood = 64;
-  const double quiet = p99(meLoad(port, token, kConnections, 5).latenciesMs);
-  const auto stats = meLoad(port, token, kConnections, 5, kFlood);
-  const double flooded = p99(stats.latenciesMs);
-  std::printf("%s auth/me p99 ms, %d connections: %.2f\n", label.c_str(), kConnections, quiet);
+// The same load with 64 bad sign-ins in flight beside it; the target is three times the p99 without them.
+void printMeUnderFlood(const std::string& label, std::uint16_t port, const std::string& token,
+                       int connections, double seconds, double quietP99) {
+  constexpr int kFlood = 64;
+  const auto load = meLoad(port, token, connections, seconds, kFlood);
+  const double latency = p99(load.me.latenciesMs);
   std::printf("%s auth/me p99 ms, %d connections, %d bad sign-ins in flight: %.2f (%.1fx, target 3x)\n",
-              label.c_str(), kConnections, kFlood, flooded, quiet > 0 ? flooded / quiet : 0);
-  std::printf("%s auth/me errors under the flood: %zu\n", label.c_str(), stats.errors);
+              label.c_str(), connections, kFlood, latency, quietP99 > 0 ? latency / quietP99 : 0);
+  std::printf("%s bad sign-ins answered/s beside them: %.0f\n", label.c_str(),
+              static_cast<double>(load.flood.latenciesMs.size()) / seconds);
+  std::printf("%s errors under the flood: %zu\n", label.c_str(), load.me.errors + load.flood.errors);
 }
 
 }  // namespace
@@ -242,7 +248,7 @@ int main(int argc, char** argv) {
   const json login = client.call("POST", "/api/v1/auth/login",
                                  json{{"phone", phone},
                                       {"password", "bench-password"},
-                                      {"deviceId", util::newUuid()},
+                                      {"deviceId", tarvo::util::newUuid()},
                                       {"deviceName", "bench"}}
                                      .dump(),
                                  "");
@@ -266,7 +272,7 @@ int main(int argc, char** argv) {
                            {"updatedAt", "2026-05-01T10:00:00.000Z"}}},
                          {"clientTs", "2026-05-01T10:00:00.000Z"}});
     }
-    bodies.push_back(json{{"deviceId", util::newUuid()}, {"changes", changes}}.dump());
+    bodies.push_back(json{{"deviceId", tarvo::util::newUuid()}, {"changes", changes}}.dump());
   }
   auto begin = Clock::now();
   std::size_t accepted = 0;
@@ -289,9 +295,9 @@ int main(int argc, char** argv) {
   std::printf("%s pulled changes/s (pages of 500): %.0f\n", label.c_str(),
               static_cast<double>(pulled) / elapsed);
 
-  printMeLoad(label, server.port(), token, 50, 5);
+  const double quiet = printMeLoad(label, server.port(), token, 50, 5);
+  printMeUnderFlood(label, server.port(), token, 50, 5, quiet);
   printMeLoad(label, server.port(), token, 1000, 5);
-  printMeUnderFlood(label, server.port(), token);
   server.stop();
   return 0;
 }
