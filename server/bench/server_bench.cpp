@@ -1,7 +1,7 @@
 // Throughput of the office server on loopback, one figure per line: resident memory through a flood of large
-// bodies, pushed and pulled changes per second, requests per second with p99 latency of GET /auth/me over
-// many keep-alive connections, that p99 while a flood of bad sign-ins runs beside it, and the travellers
-// search. Usage: tarvo_server_bench LABEL DATABASE_URL
+// bodies, pushed and pulled changes per second, the travellers search, requests per second with p99 latency
+// of GET /auth/me over many keep-alive connections, and that p99 while a flood of bad sign-ins runs beside it.
+// Usage: tarvo_server_bench LABEL DATABASE_URL
 #include <curl/curl.h>
 #include <sodium.h>
 
@@ -225,130 +225,132 @@ void largeBodyFlood(const std::string& label, std::uint16_t port) {
   std::printf("%s of them refused with 413: %d\n", label.c_str(), refused);
 }
 
-void meLoad(const std::string& label, std::uint16_t port, const std::string& token, int connections,
-            double seconds) {
-  std::string meRequest(const std::string& token) {
-    return "GET /api/v1/auth/me HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
-           "\r\nConnection: keep-alive\r\n\r\n";
-  }
+std::string meRequest(const std::string& token) {
+  return "GET /api/v1/auth/me HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+         "\r\nConnection: keep-alive\r\n\r\n";
+}
 
-  // Wrong passwords for made-up phones, so that every one would cost a password hash.
-  std::vector<std::string> badLogins(int count) {
-    std::vector<std::string> requests;
-    for (int i = 0; i < count; ++i) {
-      const std::string body = json{
-          {"phone", "09" + std::to_string(10000000 + randombytes_uniform(89999999))},
-          {"password", "wrong-password"},
-          {"deviceId", util::newUuid()},
-          {"deviceName", "flood"}}.dump();
-      requests.push_back(
-          "POST /api/v1/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-          "Content-Length: " +
-          std::to_string(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body);
-    }
-    return requests;
+// Wrong passwords for made-up phones, so that every one would cost a password hash.
+std::vector<std::string> badLogins(int count) {
+  std::vector<std::string> requests;
+  for (int i = 0; i < count; ++i) {
+    const std::string body = json{
+        {"phone", "09" + std::to_string(10000000 + randombytes_uniform(89999999))},
+        {"password", "wrong-password"},
+        {"deviceId", tarvo::util::newUuid()},
+        {"deviceName", "flood"}}.dump();
+    requests.push_back(
+        "POST /api/v1/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body);
   }
+  return requests;
+}
 
-  double p99(std::vector<double> latencies) {
-    std::sort(latencies.begin(), latencies.end());
-    return latencies.empty()
-               ? 0
-               : latencies[static_cast<std::size_t>(static_cast<double>(latencies.size() - 1) * 0.99)];
-  }
+double p99(std::vector<double> latencies) {
+  std::sort(latencies.begin(), latencies.end());
+  return latencies.empty()
+             ? 0
+             : latencies[static_cast<std::size_t>(static_cast<double>(latencies.size() - 1) * 0.99)];
+}
 
-  // GET /auth/me on `connections` keep-alive connections for `seconds`, with `flood` connections beside them
-  // posting bad sign-ins, each from an address of its own (no throttle per address comes to the server's
-  // help).
-  LoadStats meLoad(std::uint16_t port, const std::string& token, int connections, double seconds,
-                   int flood = 0) {
-    asio::io_context io;
-    LoadStats stats, flooded;
-    flooded.expected = "4";  // 401 or 429; only their arrival matters
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    const asio::ip::tcp::endpoint to{asio::ip::make_address("127.0.0.1"), port};
-    for (int i = 0; i < flood; ++i)
-      std::make_shared<LoadConnection>(io, badLogins(200), flooded, deadline)
-          ->start(to, asio::ip::make_address_v4(0x7f000100u + static_cast<unsigned>(i) + 1));
-    for (int i = 0; i < connections; ++i)
-      std::make_shared<LoadConnection>(io, std::vector{meRequest(token)}, stats, deadline)->start(to);
-    io.run();
-    stats.errors += flooded.errors;
-    return stats;
-  }
+// GET /auth/me on `connections` keep-alive connections for `seconds`, with `flood` connections beside them
+// posting bad sign-ins, each from an address of its own (no throttle per address comes to the server's help).
+struct MeLoad {
+  LoadStats me;
+  LoadStats flood;
+};
 
-  void printMeLoad(const std::string& label, std::uint16_t port, const std::string& token, int connections,
+MeLoad meLoad(std::uint16_t port, const std::string& token, int connections, double seconds, int flood = 0) {
+  asio::io_context io;
+  MeLoad load;
+  load.flood.expected = "4";  // 401 or 429
+  const auto deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  const asio::ip::tcp::endpoint to{asio::ip::make_address("127.0.0.1"), port};
+  for (int i = 0; i < flood; ++i)
+    std::make_shared<LoadConnection>(io, badLogins(200), load.flood, deadline)
+        ->start(to, asio::ip::make_address_v4(0x7f000100u + static_cast<unsigned>(i) + 1));
+  for (int i = 0; i < connections; ++i)
+    std::make_shared<LoadConnection>(io, std::vector{meRequest(token)}, load.me, deadline)->start(to);
+  io.run();
+  return load;
+}
+
+// Returns the p99, the figure the flood below is held against.
+double printMeLoad(const std::string& label, std::uint16_t port, const std::string& token, int connections,
                    double seconds) {
-    const auto stats = meLoad(port, token, connections, seconds);
-    std::printf("%s auth/me requests/s, %d connections: %.0f\n", label.c_str(), connections,
-                static_cast<double>(stats.latenciesMs.size()) / seconds);
-    std::printf("%s auth/me p99 ms, %d connections: %.2f\n", label.c_str(), connections,
-                p99(stats.latenciesMs));
-    std::printf("%s auth/me errors, %d connections: %zu\n", label.c_str(), connections, stats.errors);
-  }
+  const auto stats = meLoad(port, token, connections, seconds).me;
+  const double latency = p99(stats.latenciesMs);
+  std::printf("%s auth/me requests/s, %d connections: %.0f\n", label.c_str(), connections,
+              static_cast<double>(stats.latenciesMs.size()) / seconds);
+  std::printf("%s auth/me p99 ms, %d connections: %.2f\n", label.c_str(), connections, latency);
+  std::printf("%s auth/me errors, %d connections: %zu\n", label.c_str(), connections, stats.errors);
+  return latency;
+}
 
-  // GET /travelers over one office of 20,000 travellers among five such offices: the list's first page and a
-  // search for one name word, median and p99 latency of sequential requests.
-  void travelerSearch(const std::string& label, tarvo::store::Database& db, Client& client,
-                      const std::string& tenantId, const std::string& token) {
-    using namespace tarvo;
-    static const char* kFirst[] = {"محمد", "أحمد", "سامر", "خالد", "مريم",
-                                   "سارة", "ليلى", "عمر",  "يوسف", "هدى"};
-    static const char* kFamily[] = {"الحسن",  "الخطيب", "العلي", "النجار",
-                                    "الشامي", "حداد",   "السيد", "الأحمد"};
-    constexpr int kOffices = 5, kPerOffice = 20000;
-    for (int o = 0; o < kOffices; ++o) {
-      const std::string tenant = o == 0 ? tenantId : store::transaction(db, [&](store::Connection& c) {
-        return app::createOffice(
-                   c, {"مكتب " + std::to_string(o), "مدير", "08" + std::to_string(10000000 + o), "x"})
-            .tenantId;
+// The same load with 64 bad sign-ins in flight beside it; the target is three times the p99 without them.
+void printMeUnderFlood(const std::string& label, std::uint16_t port, const std::string& token,
+                       int connections, double seconds, double quietP99) {
+  constexpr int kFlood = 64;
+  const auto load = meLoad(port, token, connections, seconds, kFlood);
+  const double latency = p99(load.me.latenciesMs);
+  std::printf("%s auth/me p99 ms, %d connections, %d bad sign-ins in flight: %.2f (%.1fx, target 3x)\n",
+              label.c_str(), connections, kFlood, latency, quietP99 > 0 ? latency / quietP99 : 0);
+  std::printf("%s bad sign-ins answered/s beside them: %.0f\n", label.c_str(),
+              static_cast<double>(load.flood.latenciesMs.size()) / seconds);
+  std::printf("%s errors under the flood: %zu\n", label.c_str(), load.me.errors + load.flood.errors);
+}
+
+// GET /travelers over one office of 20,000 travellers among five such offices: the list's first page and a
+// search for one name word, median and p99 latency of sequential requests.
+void travelerSearch(const std::string& label, tarvo::store::Database& db, Client& client,
+                    const std::string& tenantId, const std::string& token) {
+  using namespace tarvo;
+  static const char* kFirst[] = {"محمد", "أحمد", "سامر", "خالد", "مريم",
+                                 "سارة", "ليلى", "عمر",  "يوسف", "هدى"};
+  static const char* kFamily[] = {"الحسن", "الخطيب", "العلي", "النجار", "الشامي", "حداد", "السيد", "الأحمد"};
+  constexpr int kOffices = 5, kPerOffice = 20000;
+  for (int o = 0; o < kOffices; ++o) {
+    const std::string tenant = o == 0 ? tenantId : store::transaction(db, [&](store::Connection& c) {
+      return app::createOffice(
+                 c, {"مكتب " + std::to_string(o), "مدير", "08" + std::to_string(10000000 + o), "x"})
+          .tenantId;
+    });
+    for (int start = 0; start < kPerOffice; start += 2000) {
+      json batch = json::array();
+      for (int i = start; i < start + 2000; ++i)
+        batch.push_back(
+            {{"fullName", std::string{kFirst[i % 10]} + " " + kFirst[(i / 10) % 10] + " " + kFamily[i % 8]},
+             {"fatherName", kFirst[(i / 10) % 10]},
+             {"motherName", "فاطمة"},
+             {"mobile", "09" + std::to_string(40000000 + i)},
+             {"address", "دمشق"},
+             {"birthDate", "1990-05-01"},
+             {"passportNo", "N" + std::to_string(10000000 + i)},
+             {"passportExpiry", "2099-01-01"},
+             {"nationality", "SYR"}});
+      store::transaction(db, [&](store::Connection& c) {
+        app::entities::seed(c, app::entities::travelers(), tenant, batch);
       });
-      for (int start = 0; start < kPerOffice; start += 2000) {
-        json batch = json::array();
-        for (int i = start; i < start + 2000; ++i)
-          batch.push_back(
-              {{"fullName", std::string{kFirst[i % 10]} + " " + kFirst[(i / 10) % 10] + " " + kFamily[i % 8]},
-               {"fatherName", kFirst[(i / 10) % 10]},
-               {"motherName", "فاطمة"},
-               {"mobile", "09" + std::to_string(40000000 + i)},
-               {"address", "دمشق"},
-               {"birthDate", "1990-05-01"},
-               {"passportNo", "N" + std::to_string(10000000 + i)},
-               {"passportExpiry", "2099-01-01"},
-               {"nationality", "SYR"}});
-        store::transaction(db, [&](store::Connection& c) {
-          app::entities::seed(c, app::entities::travelers(), tenant, batch);
-        });
-      }
-    }
-    for (const char* query : {"", "%D8%B3%D8%A7%D9%85%D8%B1%20%D8%A7%D9%84%D8%B9%D9%84%D9%8A"}) {
-      std::vector<double> ms;
-      for (int i = 0; i < 200; ++i) {
-        const auto begin = Clock::now();
-        const json page = client.call("GET", std::string{"/api/v1/travelers?q="} + query, "", token);
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
-        if (!page.contains("total")) std::fprintf(stderr, "travelers search failed\n");
-      }
-      std::sort(ms.begin(), ms.end());
-      const char* what = *query ? "GET /travelers?q=<name words>" : "GET /travelers?q=";
-      std::printf("%s %s median ms, 20000 of 100000 travellers: %.2f\n", label.c_str(), what,
-                  ms[ms.size() / 2]);
-      std::printf("%s %s p99 ms, 20000 of 100000 travellers: %.2f\n", label.c_str(), what,
-                  ms[ms.size() * 99 / 100]);
     }
   }
-
-  // The target: under the flood, p99 stays within three times its value without it.
-  void printMeUnderFlood(const std::string& label, std::uint16_t port, const std::string& token) {
-    constexpr int kConnections = 8, kFlood = 64;
-    const double quiet = p99(meLoad(port, token, kConnections, 5).latenciesMs);
-    const auto stats = meLoad(port, token, kConnections, 5, kFlood);
-    const double flooded = p99(stats.latenciesMs);
-    std::printf("%s auth/me p99 ms, %d connections: %.2f\n", label.c_str(), kConnections, quiet);
-    std::printf("%s auth/me p99 ms, %d connections, %d bad sign-ins in flight: %.2f (%.1fx, target 3x)\n",
-                label.c_str(), kConnections, kFlood, flooded, quiet > 0 ? flooded / quiet : 0);
-    std::printf("%s auth/me errors under the flood: %zu\n", label.c_str(), stats.errors);
+  for (const char* query : {"", "%D8%B3%D8%A7%D9%85%D8%B1%20%D8%A7%D9%84%D8%B9%D9%84%D9%8A"}) {
+    std::vector<double> ms;
+    for (int i = 0; i < 200; ++i) {
+      const auto begin = Clock::now();
+      const json page = client.call("GET", std::string{"/api/v1/travelers?q="} + query, "", token);
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+      if (!page.contains("total")) std::fprintf(stderr, "travelers search failed\n");
+    }
+    std::sort(ms.begin(), ms.end());
+    const char* what = *query ? "GET /travelers?q=<name words>" : "GET /travelers?q=";
+    std::printf("%s %s median ms, 20000 of 100000 travellers: %.2f\n", label.c_str(), what,
+                ms[ms.size() / 2]);
+    std::printf("%s %s p99 ms, 20000 of 100000 travellers: %.2f\n", label.c_str(), what,
+                ms[ms.size() * 99 / 100]);
   }
+}
 
 }  // namespace
 
@@ -365,7 +367,6 @@ int main(int argc, char** argv) {
   app::App app{*db, app::generateSecrets(), options};
   http::ServerOptions httpOptions;
   httpOptions.threads = 4;
-  httpOptions.bodyLimit = [&app](const http::Request& head) { return app.bodyLimit(head); };
   http::HttpServer server{httpOptions, [&app](const http::Request& r) { return app.handle(r); }};
 
   const std::string phone = "09" + std::to_string(10000000 + randombytes_uniform(89999999));
@@ -377,7 +378,7 @@ int main(int argc, char** argv) {
   const json login = client.call("POST", "/api/v1/auth/login",
                                  json{{"phone", phone},
                                       {"password", "bench-password"},
-                                      {"deviceId", util::newUuid()},
+                                      {"deviceId", tarvo::util::newUuid()},
                                       {"deviceName", "bench"}}
                                      .dump(),
                                  "");
@@ -405,7 +406,7 @@ int main(int argc, char** argv) {
                            {"updatedAt", "2026-05-01T10:00:00.000Z"}}},
                          {"clientTs", "2026-05-01T10:00:00.000Z"}});
     }
-    bodies.push_back(json{{"deviceId", util::newUuid()}, {"changes", changes}}.dump());
+    bodies.push_back(json{{"deviceId", tarvo::util::newUuid()}, {"changes", changes}}.dump());
   }
   auto begin = Clock::now();
   std::size_t accepted = 0;
@@ -429,9 +430,9 @@ int main(int argc, char** argv) {
               static_cast<double>(pulled) / elapsed);
 
   travelerSearch(label, *db, client, office.tenantId, token);
-  printMeLoad(label, server.port(), token, 50, 5);
+  const double quiet = printMeLoad(label, server.port(), token, 50, 5);
+  printMeUnderFlood(label, server.port(), token, 50, 5, quiet);
   printMeLoad(label, server.port(), token, 1000, 5);
-  printMeUnderFlood(label, server.port(), token);
   server.stop();
   return 0;
 }

@@ -1,4 +1,6 @@
 // Staff, roles, the catalogue, office settings and the audit log.
+#include <cctype>
+
 #include "support.hpp"
 
 namespace tarvo::test {
@@ -183,170 +185,84 @@ TEST_F(Admin, NoCallerReachesBeyondHisOwnPermissions) {
   for (const auto& d : call("GET", "/devices").body)
     if (d["userId"] == office.managerId) managerDevice = d["id"];
 
+  // Each case: who calls (null: the manager), the request, its body, and the error code or status expected.
   struct Case {
-    const char* name;
-    const Person* caller;  // null: the manager
-    std::string method, path;
+    const Person* caller;
+    std::string request;
     json body;
-    int status;
-    const char* code;
+    std::string expected;
   };
   const Case cases[] = {
-      {"moves himself to the manager role",
-       &usersAdmin,
-       "PATCH",
-       "/users/" + usersAdmin.id,
-       {{"roleId", manager}},
-       403,
-       "CANNOT_CHANGE_OWN_ROLE"},
-      {"resets the manager's password",
-       &usersAdmin,
-       "POST",
-       "/users/" + office.managerId + "/reset-password",
+      // Moves himself to the manager role, then takes the manager's account.
+      {&usersAdmin, "PATCH /users/" + usersAdmin.id, {{"roleId", manager}}, "CANNOT_CHANGE_OWN_ROLE"},
+      {&usersAdmin,
+       "POST /users/" + office.managerId + "/reset-password",
        {{"password", "taken-over-1"}},
-       403,
        "BEYOND_YOUR_PERMISSIONS"},
-      {"suspends the manager",
-       &usersAdmin,
-       "PATCH",
-       "/users/" + office.managerId,
-       {{"isActive", false}},
-       403,
-       "BEYOND_YOUR_PERMISSIONS"},
-      {"revokes the manager's device", &usersAdmin, "POST", "/devices/" + managerDevice + "/revoke", nullptr,
-       403, "BEYOND_YOUR_PERMISSIONS"},
-      {"edits a clerk who holds more",
-       &usersAdmin,
-       "PATCH",
-       "/users/" + clerk.id,
-       {{"name", "اسم آخر"}},
-       403,
-       "BEYOND_YOUR_PERMISSIONS"},
-      {"gives a junior the manager role",
-       &usersAdmin,
-       "PATCH",
-       "/users/" + junior.id,
-       {{"roleId", manager}},
-       403,
-       "PERMISSION_NOT_HELD"},
-      {"adds staff with a wider role",
-       &usersAdmin,
-       "POST",
-       "/users",
+      {&usersAdmin, "PATCH /users/" + office.managerId, {{"isActive", false}}, "BEYOND_YOUR_PERMISSIONS"},
+      {&usersAdmin, "POST /devices/" + managerDevice + "/revoke", nullptr, "BEYOND_YOUR_PERMISSIONS"},
+      {&usersAdmin, "PATCH /users/" + clerk.id, {{"name", "اسم آخر"}}, "BEYOND_YOUR_PERMISSIONS"},
+      {&usersAdmin, "PATCH /users/" + junior.id, {{"roleId", manager}}, "PERMISSION_NOT_HELD"},
+      {&usersAdmin,
+       "POST /users",
        {{"name", "جديد"}, {"phone", server.nextPhone()}, {"password", "new-staff-1"}, {"roleId", reception}},
-       403,
        "PERMISSION_NOT_HELD"},
-      {"gives his own role everything",
-       &rolesAdmin,
-       "PATCH",
-       "/roles/" + roleAdmins,
+      // Gives his own role everything, or makes a role with keys he lacks.
+      {&rolesAdmin,
+       "PATCH /roles/" + roleAdmins,
        {{"name", "مسؤول الأدوار"}, {"permissions", {"*"}}},
-       403,
        "CANNOT_EDIT_OWN_ROLE"},
-      {"makes a role with everything",
-       &rolesAdmin,
-       "POST",
-       "/roles",
-       {{"name", "الكل"}, {"permissions", {"*"}}},
-       403,
-       "PERMISSION_NOT_HELD"},
-      {"makes a role with a key he lacks",
-       &rolesAdmin,
-       "POST",
-       "/roles",
+      {&rolesAdmin, "POST /roles", {{"name", "الكل"}, {"permissions", {"*"}}}, "PERMISSION_NOT_HELD"},
+      {&rolesAdmin,
+       "POST /roles",
        {{"name", "مالية"}, {"permissions", {"finance.*"}}},
-       403,
        "PERMISSION_NOT_HELD"},
-      {"widens an empty role",
-       &rolesAdmin,
-       "PATCH",
-       "/roles/" + bare,
+      {&rolesAdmin,
+       "PATCH /roles/" + bare,
        {{"name", "بلا صلاحيات"}, {"permissions", {"travelers.view"}}},
-       403,
        "PERMISSION_NOT_HELD"},
-      {"cuts a role that holds more",
-       &rolesAdmin,
-       "PATCH",
-       "/roles/" + reception,
+      {&rolesAdmin,
+       "PATCH /roles/" + reception,
        {{"name", "استقبال"}, {"permissions", json::array()}},
-       403,
        "BEYOND_YOUR_PERMISSIONS"},
-      {"edits the manager role",
-       &rolesAdmin,
-       "PATCH",
-       "/roles/" + manager,
+      // The manager role is locked, for the manager too; nobody leaves their own role.
+      {&rolesAdmin,
+       "PATCH /roles/" + manager,
        {{"name", "مدير"}, {"permissions", json::array()}},
-       403,
        "ROLE_LOCKED"},
-      {"the manager edits the manager role",
-       nullptr,
-       "PATCH",
-       "/roles/" + manager,
-       {{"name", "مدير"}, {"permissions", {"*"}}},
-       403,
-       "ROLE_LOCKED"},
-      {"the manager deletes the manager role", nullptr, "DELETE", "/roles/" + manager, nullptr, 403,
-       "ROLE_SYSTEM"},
-      {"the manager leaves the manager role",
-       nullptr,
-       "PATCH",
-       "/users/" + office.managerId,
-       {{"roleId", reception}},
-       403,
-       "CANNOT_CHANGE_OWN_ROLE"},
+      {nullptr, "PATCH /roles/" + manager, {{"name", "مدير"}, {"permissions", {"*"}}}, "ROLE_LOCKED"},
+      {nullptr, "DELETE /roles/" + manager, nullptr, "ROLE_SYSTEM"},
+      {nullptr, "PATCH /users/" + office.managerId, {{"roleId", reception}}, "CANNOT_CHANGE_OWN_ROLE"},
       // Within reach, the same callers may act.
-      {"renames himself, role unchanged",
-       &usersAdmin,
-       "PATCH",
-       "/users/" + usersAdmin.id,
+      {&usersAdmin,
+       "PATCH /users/" + usersAdmin.id,
        {{"name", "اسمي الجديد"}, {"roleId", staffAdmins}},
-       200,
-       nullptr},
-      {"resets a junior's password",
-       &usersAdmin,
-       "POST",
-       "/users/" + junior.id + "/reset-password",
-       {{"password", "junior-pass-2"}},
-       204,
-       nullptr},
-      {"adds staff with his own role",
-       &usersAdmin,
-       "POST",
-       "/users",
+       "200"},
+      {&usersAdmin, "POST /users/" + junior.id + "/reset-password", {{"password", "junior-pass-2"}}, "204"},
+      {&usersAdmin,
+       "POST /users",
        {{"name", "زميل"},
         {"phone", server.nextPhone()},
         {"password", "new-staff-1"},
         {"roleId", staffAdmins}},
-       201,
-       nullptr},
-      {"makes a role within his keys",
-       &rolesAdmin,
-       "POST",
-       "/roles",
-       {{"name", "أدوار"}, {"permissions", {"auth.roles.manage"}}},
-       201,
-       nullptr},
-      {"the manager edits reception",
-       nullptr,
-       "PATCH",
-       "/roles/" + reception,
+       "201"},
+      {&rolesAdmin, "POST /roles", {{"name", "أدوار"}, {"permissions", {"auth.roles.manage"}}}, "201"},
+      {nullptr,
+       "PATCH /roles/" + reception,
        {{"name", "موظف استقبال"}, {"permissions", {"travelers.*"}}},
-       200,
-       nullptr},
-      {"the manager moves the clerk to manager",
-       nullptr,
-       "PATCH",
-       "/users/" + clerk.id,
-       {{"roleId", manager}},
-       200,
-       nullptr},
+       "200"},
+      {nullptr, "PATCH /users/" + clerk.id, {{"roleId", manager}}, "200"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto r = server.call(c.method, "/api/v1" + c.path, c.body, c.caller ? c.caller->token : token);
-    EXPECT_EQ(r.status, c.status) << r.text;
-    if (c.code) {
-      EXPECT_EQ(r.body["code"], c.code);
+    SCOPED_TRACE(c.request);
+    const auto space = c.request.find(' ');
+    auto r = server.call(c.request.substr(0, space), "/api/v1" + c.request.substr(space + 1), c.body,
+                         c.caller ? c.caller->token : token);
+    if (std::isdigit(static_cast<unsigned char>(c.expected[0]))) {
+      EXPECT_EQ(std::to_string(r.status), c.expected) << r.text;
+    } else {
+      EXPECT_EQ(r.status, 403) << r.text;
+      EXPECT_EQ(r.body["code"], c.expected);
     }
   }
   // The refusals changed nothing: the manager still signs in, and the staff admin is still what he was.

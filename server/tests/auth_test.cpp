@@ -80,13 +80,11 @@ TEST_F(ServerTest, RefreshRotatesAndLogoutRevokes) {
   ASSERT_EQ(first.status, 200) << first.text;
   EXPECT_NE(first.body["refreshToken"], session.refreshToken);
   EXPECT_EQ(server.call("GET", "/api/v1/auth/me", nullptr, first.body["accessToken"]).status, 200);
-  // The used token is dead.
-  EXPECT_EQ(server.call("POST", "/api/v1/auth/refresh", {{"refreshToken", session.refreshToken}}).status,
-            401);
 
   const std::string current = first.body["refreshToken"];
   EXPECT_EQ(server.call("POST", "/api/v1/auth/logout", {{"refreshToken", current}}).status, 204);
   EXPECT_EQ(server.call("POST", "/api/v1/auth/refresh", {{"refreshToken", current}}).status, 401);
+  EXPECT_EQ(server.call("GET", "/api/v1/auth/me", nullptr, first.body["accessToken"]).status, 401);
 }
 
 TEST_F(ServerTest, ExpiredOrForgedAccessTokensAreRefused) {

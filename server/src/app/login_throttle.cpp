@@ -21,8 +21,8 @@ constexpr ThrottleRule kPerPhone{20, minutes{15}, minutes{15}};
 struct Key {
   std::string stored;  // hashed: the table keeps neither phone numbers nor addresses
   ThrottleRule rule;
-  bool
-      clearedBySuccess;  // the owner's own mistakes from this address; elsewhere only the attempt is forgiven
+  // A success clears the owner's earlier mistakes from this address; elsewhere it takes back its own attempt.
+  bool clearedBySuccess;
 };
 
 std::vector<Key> keysOf(const LoginAttempt& attempt) {

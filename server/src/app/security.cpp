@@ -28,6 +28,8 @@ struct CharFree {
   void operator()(char* p) const { std::free(p); }
 };
 
+ApiError busy() { return {429, "SERVER_BUSY", "الخادم مشغول الآن. حاول بعد لحظات"}; }
+
 std::int64_t unixNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(util::Clock::now().time_since_epoch()).count();
 }
@@ -116,8 +118,12 @@ PasswordHasher::PasswordHasher(Strength strength, HashPoolSize pool)
 
 PasswordHasher::Slot PasswordHasher::reserve() {
   auto ticket = pool_.tryEnter();
-  if (!ticket) throw ApiError(429, "SERVER_BUSY", "الخادم مشغول الآن. حاول بعد لحظات");
+  if (!ticket) throw busy();
   return Slot{*this, std::move(*ticket)};
+}
+
+void PasswordHasher::refuseWhenFull() const {
+  if (pool_.full()) throw busy();
 }
 
 std::string PasswordHasher::hashNow(const std::string& password) const {

@@ -68,6 +68,8 @@ class PasswordHasher {
   };
   // Throws ApiError 429 when the pool is full.
   Slot reserve();
+  // The same refusal without taking a place: a cheap look before the work that leads to reserve().
+  void refuseWhenFull() const;
 
   std::string hash(const std::string& password) { return reserve().hash(password); }
   bool verify(const std::string& hash, const std::string& password) {

@@ -30,6 +30,11 @@ std::optional<WorkPool::Ticket> WorkPool::tryEnter() {
   return Ticket{*this};
 }
 
+bool WorkPool::full() const {
+  std::lock_guard lock{mutex_};
+  return admitted_ >= capacity_;
+}
+
 WorkPool::Ticket::~Ticket() {
   if (!pool_) return;
   std::lock_guard lock{pool_->mutex_};

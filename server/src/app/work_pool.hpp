@@ -37,6 +37,7 @@ class WorkPool {
   };
 
   std::optional<Ticket> tryEnter();
+  bool full() const;
 
  private:
   void work();
@@ -44,7 +45,7 @@ class WorkPool {
   std::size_t capacity_;
   std::size_t admitted_ = 0;
   bool stopping_ = false;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
   std::vector<std::jthread> threads_;

@@ -71,6 +71,9 @@ std::string startSession(store::Connection& c, const std::string& tenantId, cons
 }
 
 http::Response login(Services& s, Context& ctx) {
+  // Cheap refusals first, none of which writes: a full hashing pool (before even reading the body), then a
+  // locked-out client.
+  s.passwords.refuseWhenFull();
   const json body = validated(domain::auth::validate_login_input(ctx.body()));
   const std::string phone = str(body, "phone");
   auto found = store::read(s.db, [&](store::Connection& c) {
@@ -81,7 +84,6 @@ http::Response login(Services& s, Context& ctx) {
   });
   const bool known = !found.empty();
   const LoginAttempt attempt{phone, ctx.request.peer, known && !found.one().isNull(4)};
-  // Cheap refusals first: a locked-out client, then a full hashing pool; neither writes anything.
   refuseLockedAttempt(s.db, attempt);
   auto hashing = s.passwords.reserve();
   countLoginAttempt(s.db, attempt);
