@@ -1,7 +1,6 @@
-// Throughput of the office server on loopback, one figure per line: resident memory through a flood of large
-// bodies, pushed and pulled changes per second, the travellers search, requests per second with p99 latency
-// of GET /auth/me over many keep-alive connections, and that p99 while a flood of bad sign-ins runs beside
-// it. Usage: tarvo_server_bench LABEL DATABASE_URL
+// The office server on loopback, one figure per line: memory through a flood of large bodies, push and pull
+// rates, the travellers search, GET /auth/me over many connections and beside a flood of bad sign-ins.
+// Usage: tarvo_server_bench LABEL DATABASE_URL
 #include <curl/curl.h>
 #include <sodium.h>
 
