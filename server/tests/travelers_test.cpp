@@ -188,6 +188,7 @@ TEST_F(TravelersTest, MarksTheLaterOfTwoOfflineRecordsAsDuplicateAndMerges) {
   EXPECT_EQ(call("GET", "/travelers/" + second).status, 404);
   EXPECT_EQ(call("GET", "/travelers/duplicates").body.size(), 0u);
   EXPECT_EQ(call("GET", "/travelers?q=N01234567").body["total"], 1);
+  EXPECT_EQ(call("GET", "/travelers?q=").status, 200);
 
   auto actions = store::read(server.db(), [&](store::Connection& c) {
     return c.query(

@@ -46,7 +46,8 @@ store::ListQuery listQuery(const json& parsed) {
     query.where.push_back({store::Clause::Op::equals, "is_active", {std::int64_t{1}}});
   if (parsed.contains("type"))
     query.where.push_back({store::Clause::Op::equals, "type", {parsed["type"].get<std::string>()}});
-  const std::string q = domain::travelers::normalize_arabic_name(parsed.value("q", ""));
+  const std::string q = domain::travelers::normalize_arabic_name(
+      parsed.contains("q") && parsed["q"].is_string() ? parsed["q"].get<std::string>() : std::string{});
   for (std::size_t start = 0; start < q.size();) {
     auto end = q.find_first_of(" \t\r\n", start);
     if (end == std::string::npos) end = q.size();

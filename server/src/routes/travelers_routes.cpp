@@ -104,7 +104,8 @@ void travelers(Router& router, Services& s) {
     const auto page = parsed.at("page").get<std::int64_t>();
     const auto pageSize = parsed.at("pageSize").get<std::int64_t>();
     store::ListQuery list = liveByName();
-    for (auto& word : words(parsed.value("q", "")))
+    for (auto& word : words(parsed.contains("q") && parsed["q"].is_string() ? parsed["q"].get<std::string>()
+                                                                            : std::string{}))
       list.where.push_back({store::Clause::Op::contains, "search_text", {std::move(word)}});
     list.limit = pageSize;
     list.offset = (page - 1) * pageSize;
