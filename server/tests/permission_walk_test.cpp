@@ -3,6 +3,7 @@
 #include <set>
 
 #include "domain/auth/permissions.hpp"
+#include "entities/kinds.hpp"
 #include "support.hpp"
 #include "util/util.hpp"
 
@@ -11,8 +12,8 @@ namespace {
 
 struct RouteCase {
   std::string method;
-  std::string
-      path;  // {user}, {role}, {device}, {traveler}, {duplicate}, {supplier}: rows of the first office
+  std::string path;  // {user}, {role}, {device}, {traveler}, {duplicate}, {supplier}, finance rows: of the
+                     // first office
   std::string permission;  // empty: any signed-in user
   json body;
 };
@@ -69,6 +70,36 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
                 {{"name", "مورد الجولة"}, {"type", "agent"}, {"phone", "0944000000"}}, managerToken)
           .body["id"];
 
+  // Finance rows of office A: a second currency, two cashboxes, a voucher and a booking.
+  auto financeCall = [&](const std::string& path, const json& body) {
+    return server.call("POST", "/api/v1" + path, body, managerToken).body;
+  };
+  ids["currency"] = "GBP";
+  financeCall("/currencies", {{"code", "GBP"}, {"name", "جنيه"}, {"symbol", "£"}, {"decimals", 2}});
+  ids["cashbox"] = financeCall("/cashboxes", {{"name", "صندوق"}, {"currency", "USD"}})["id"];
+  const std::string secondCashbox = financeCall("/cashboxes", {{"name", "البنك"}, {"currency", "USD"}})["id"];
+  const json voucherBody{{"type", "in"},
+                         {"amount", 10},
+                         {"currency", "USD"},
+                         {"rateToBase", 1},
+                         {"cashboxId", ids["cashbox"]},
+                         {"partyType", "traveler"},
+                         {"partyName", "زبون"},
+                         {"date", util::nowIso().substr(0, 10)}};
+  ids["voucher"] = financeCall("/vouchers", voucherBody)["id"];
+  ids["booking"] = util::newUuid();
+  store::transaction(server.db(), [&](store::Connection& c) {
+    app::entities::seed(c, app::entities::bookings(), a.tenantId,
+                        json::array({{{"id", ids["booking"]},
+                                      {"serviceTypeId", util::newUuid()},
+                                      {"travelerIds", {ids["traveler"]}},
+                                      {"travelDate", "2026-07-01"},
+                                      {"details", json::object()},
+                                      {"saleAmount", 100},
+                                      {"saleCurrency", "USD"},
+                                      {"status", "confirmed"}}}));
+  });
+
   const std::string staffRole = store::read(server.db(), [&](store::Connection& c) {
     return c.query("SELECT role_id FROM users WHERE id = ?1", {ids["user"]}).one().text(0);
   });
@@ -104,6 +135,44 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
       {"PATCH", "/suppliers/{supplier}", "suppliers.manage", {{"notes", "ملاحظة"}}},
       {"POST", "/suppliers/{supplier}/deactivate", "suppliers.manage", nullptr},
       {"POST", "/suppliers/{supplier}/activate", "suppliers.manage", nullptr},
+      {"GET", "/currencies", "finance.view", nullptr},
+      {"POST",
+       "/currencies",
+       "finance.rates.manage",
+       {{"code", "TRY"}, {"name", "ليرة تركية"}, {"symbol", "₺"}, {"decimals", 2}}},
+      {"PATCH", "/currencies/{currency}", "finance.rates.manage", {{"symbol", "GBP"}}},
+      {"GET", "/exchange-rates?date=2026-01-01", "finance.view", nullptr},
+      {"GET", "/exchange-rates/history?currency=GBP", "finance.view", nullptr},
+      {"POST",
+       "/exchange-rates",
+       "finance.rates.manage",
+       {{"currency", "GBP"}, {"rateToBase", 0.8}, {"date", "2026-01-01"}}},
+      {"GET", "/cashboxes", "finance.view", nullptr},
+      {"POST", "/cashboxes", "finance.cashboxes.manage", {{"name", "صندوق جديد"}, {"currency", "USD"}}},
+      {"PATCH", "/cashboxes/{cashbox}", "finance.cashboxes.manage", {{"name", "الصندوق"}}},
+      {"GET", "/cashboxes/{cashbox}/balance", "finance.view", nullptr},
+      {"GET", "/vouchers", "finance.view", nullptr},
+      {"GET", "/vouchers/{voucher}", "finance.view", nullptr},
+      {"POST", "/vouchers", "finance.vouchers.create", voucherBody},
+      {"POST",
+       "/vouchers/transfer",
+       "finance.vouchers.create",
+       {{"fromCashboxId", ids["cashbox"]},
+        {"toCashboxId", secondCashbox},
+        {"amount", 5},
+        {"toAmount", 5},
+        {"date", voucherBody["date"]}}},
+      {"POST", "/vouchers/{voucher}/reverse", "finance.vouchers.reverse", {{"reason", "سند خاطئ"}}},
+      {"GET", "/cash-closings", "finance.view", nullptr},
+      {"GET", "/cash-closings/preview?cashboxId={cashbox}&date=2026-01-01", "finance.view", nullptr},
+      {"POST",
+       "/cash-closings",
+       "finance.closing.create",
+       {{"cashboxId", ids["cashbox"]}, {"date", "2026-01-01"}, {"counted", 0}}},
+      {"GET", "/balances/customers", "finance.balances.view", nullptr},
+      {"GET", "/balances/suppliers", "finance.balances.view", nullptr},
+      {"GET", "/balances/suppliers/{supplier}/statement", "finance.balances.view", nullptr},
+      {"GET", "/balances/bookings/{booking}", "finance.view", nullptr},
       {"DELETE", "/roles/{role}", "auth.roles.manage", nullptr},
       {"POST", "/devices/{device}/revoke", "auth.users.manage", nullptr},
   };
@@ -167,9 +236,11 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
     bool covered = false;
     for (const auto& c : cases) {
       std::string p = c.path.substr(0, c.path.find('?'));
-      for (const char* name : {"{user}", "{role}", "{device}", "{traveler}", "{duplicate}", "{supplier}"})
+      for (const char* name : {"{user}", "{role}", "{device}", "{traveler}", "{duplicate}", "{supplier}",
+                               "{cashbox}", "{voucher}", "{booking}"})
         if (auto at = p.find(name); at != std::string::npos)
           p.replace(at, std::string_view{name}.size(), ":id");
+      if (auto at = p.find("{currency}"); at != std::string::npos) p.replace(at, 10, ":code");
       covered = covered || (c.method == r.method && p == pattern);
     }
     if (!covered && !publicRoutes.contains(r.method + " " + pattern))

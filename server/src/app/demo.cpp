@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/demo_finance.hpp"
 #include "app/offices.hpp"
 #include "entities/kinds.hpp"
 #include "util/util.hpp"
@@ -77,6 +78,7 @@ DemoCredentials seedDemo(store::Database& db, PasswordHasher& hasher) {
     }
     entities::seed(c, entities::travelers(), office.tenantId, kTravelers);
     entities::seed(c, entities::suppliers(), office.tenantId, kSuppliers);
+    seedFinanceDemo(c, db.dialect(), office);
   });
   return creds;
 }

@@ -214,6 +214,27 @@ void seed(store::Connection& conn, const Entity& entity, const std::string& tena
   }
 }
 
+std::vector<store::FeedEntry> parentsAhead(store::Connection& conn, const std::string& tenantId,
+                                           std::span<const store::FeedEntry> page, std::int64_t since) {
+  std::map<const Entity*, std::vector<std::string>> wanted;
+  for (const auto& entry : page) {
+    const Entity* entity = byName(entry.table->name());
+    for (const auto& parent : entity ? entity->parents : std::vector<Parent>{})
+      if (const auto id = entry.record.value(std::string{parent.member}, json{}); id.is_string())
+        wanted[&parent.entity()].push_back(id.get<std::string>());
+  }
+  std::vector<store::FeedEntry> out;
+  for (auto& [entity, ids] : wanted) {
+    std::ranges::sort(ids);
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (auto& record : store::findRecords(conn, entity->table, tenantId, ids))
+      if (record["version"].get<std::int64_t>() > since) out.push_back({&entity->table, std::move(record)});
+  }
+  std::ranges::sort(out, {},
+                    [](const store::FeedEntry& e) { return e.record["version"].get<std::int64_t>(); });
+  return out;
+}
+
 PushResult applyPush(Writer& w, const json& changes) {
   PushResult result;
   AuditBatch audits;

@@ -40,6 +40,14 @@ struct PushPermissions {
   std::string_view create, update, remove;
 };
 
+struct Entity;
+
+// A member naming a record of another kind that a device's table requires to exist first.
+struct Parent {
+  std::string_view member;
+  const Entity& (*entity)();
+};
+
 struct Entity {
   store::Table table;
   // Absent: only the server writes records of this kind; devices just pull them.
@@ -55,6 +63,7 @@ struct Entity {
   domain::validation::Result (*check)(const json& record) = nullptr;
   // Last step before a pushed record is written: may adjust the record or answer why it is refused.
   std::optional<std::string> (*beforePush)(Writer&, const json* stored, json& record) = nullptr;
+  std::vector<Parent> parents = {};
 
   std::string_view name() const { return table.name(); }
 };
@@ -87,6 +96,11 @@ void seed(store::Connection& conn, const Entity& entity, const std::string& tena
 // The audit entry of one change: a new record whole, an edit as the members that changed.
 void audit(store::Connection& conn, const AccessClaims& who, std::string_view entity, std::string_view id,
            std::string_view action, const json& before, const json& after);
+
+// The parents that records of a feed page name and that the office changed after `since`, in version order:
+// sent ahead of the page, so that a device never stores a record before the one it refers to.
+std::vector<store::FeedEntry> parentsAhead(store::Connection& conn, const std::string& tenantId,
+                                           std::span<const store::FeedEntry> page, std::int64_t since);
 
 // The result of a push: the ids applied and those refused with their reasons.
 struct PushResult {

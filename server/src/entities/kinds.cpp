@@ -347,7 +347,8 @@ const Entity& vouchers() {
                                         text("transferPairId", "transfer_pair_id"),
                                         text("createdBy", "created_by"),
                                         {"createdAt", "created_at", Kind::instant, true},
-                                        updatedAt}}};
+                                        updatedAt}},
+                             .parents = {{"cashboxId", cashboxes}}};
   return entity;
 }
 
@@ -361,7 +362,8 @@ const Entity& cashClosings() {
                                         text("note", "note"),
                                         text("closedBy", "closed_by"),
                                         {"createdAt", "created_at", Kind::instant, true},
-                                        updatedAt}}};
+                                        updatedAt}},
+                             .parents = {{"cashboxId", cashboxes}}};
   return entity;
 }
 

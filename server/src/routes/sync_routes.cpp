@@ -1,6 +1,7 @@
 // The sync feed: push of device changes (field-by-field upserts and soft deletes), paged pull by version,
 // status.
 #include <charconv>
+#include <set>
 
 #include "app/rules.hpp"
 #include "app/services.hpp"
@@ -67,15 +68,26 @@ std::int64_t sinceParam(const Context& ctx) {
 http::Response pull(Services& s, Context& ctx) {
   const auto& who = ctx.principal();
   const std::int64_t since = sinceParam(ctx);
+  std::vector<store::FeedEntry> ahead;
   auto page = store::read(s.db, [&](store::Connection& c) {
-    return store::readFeed(c, entities::feedTables(), who.tenantId, since, kPullPageSize + 1);
+    auto feed = store::readFeed(c, entities::feedTables(), who.tenantId, since, kPullPageSize + 1);
+    const auto served = std::min(feed.size(), static_cast<std::size_t>(kPullPageSize));
+    ahead = entities::parentsAhead(c, who.tenantId, std::span{feed}.first(served), since);
+    return feed;
   });
   const bool hasMore = page.size() > static_cast<std::size_t>(kPullPageSize);
   if (hasMore) page.pop_back();
+  std::int64_t version = page.empty() ? since : page.back().record["version"].get<std::int64_t>();
+  // A parent sent ahead is not sent again within the page; a later page may bring it once more, which a
+  // device applies as the same change.
+  std::set<std::pair<const store::Table*, std::string>> sent;
+  for (const auto& [table, record] : ahead) sent.insert({table, record["id"].get<std::string>()});
+  std::vector<store::FeedEntry> ordered = std::move(ahead);
+  for (auto& entry : page)
+    if (!sent.contains({entry.table, entry.record["id"].get<std::string>()}))
+      ordered.push_back(std::move(entry));
   json changes = json::array();
-  std::int64_t version = since;
-  for (auto& [table, record] : page) {
-    version = record["version"];
+  for (auto& [table, record] : ordered) {
     const bool deleted = record.value("deletedAt", json{}).is_string();
     // Records keep no device clock; the time of their last change stands in for it.
     json clientTs = record.value("updatedAt", json{});

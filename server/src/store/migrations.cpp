@@ -367,10 +367,26 @@ CREATE TABLE login_attempts (
 CREATE INDEX login_attempts_expiry ON login_attempts(expires_at);
 )sql";
 
+// Official voucher numbers: one counter per office and year, moved inside the transaction that stores the
+// voucher, so a number is never given twice nor skipped. The covering index answers cashbox totals and
+// closing previews without reading the voucher rows; a supplier's bookings are found by supplier.
+constexpr std::string_view kFinance004 = R"sql(
+CREATE TABLE voucher_sequences (
+  tenant_id TEXT NOT NULL REFERENCES tenants(id),
+  year TEXT NOT NULL,
+  last_number BIGINT NOT NULL,
+  PRIMARY KEY (tenant_id, year)
+);
+DROP INDEX vouchers_cashbox_date;
+CREATE INDEX vouchers_cashbox_money ON vouchers(tenant_id, cashbox_id, date, direction, amount);
+CREATE INDEX bookings_supplier ON bookings(tenant_id, supplier_id);
+)sql";
+
 // Applied in order, each once. A schema change is a new entry, never an edit of an applied one.
 constexpr Migration kMigrations[] = {
     {"core_001", kCore001},
     {"auth_002", kAuth002},
+    {"finance_004", kFinance004},
 };
 
 bool applied(Connection& conn, std::string_view id) {
