@@ -58,7 +58,8 @@ DemoCredentials seedDemo(store::Database& db, PasswordHasher& hasher) {
     if (!existing.empty()) {
       c.query("UPDATE users SET password_hash = ?2, is_active = 1, must_change_password = 0 WHERE id = ?1",
               {existing.one().text(0), hash});
-      c.query("DELETE FROM login_failures WHERE phone = ?1", {std::string{kManagerPhone}});
+      // Counters are keyed by hashes of phone and address; a demo restart simply starts them afresh.
+      c.query("DELETE FROM login_attempts", {});
       return;
     }
     const auto office = createOffice(

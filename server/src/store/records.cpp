@@ -12,7 +12,10 @@ namespace {
 constexpr std::string_view kHeader = "id, tenant_id, version";
 constexpr std::size_t kHeaderColumns = 3;
 
-std::string placeholder(std::size_t n) { return "?" + std::to_string(n); }
+std::string placeholder(std::size_t n) {
+  std::string text = "?";
+  return text += std::to_string(n);
+}
 
 void checkColumn(const Table& table, std::string_view name) {
   if (name == "id" || name == "version") return;
@@ -159,8 +162,9 @@ ListPage listRecords(Connection& conn, Dialect dialect, const Table& table, cons
   auto holds = [&](const std::string& column, const std::string& needle) {
     return (dialect == Dialect::postgres ? "strpos(" : "instr(") + column + ", " + needle + ") > 0";
   };
-  auto param = [&](Value v) {
-    params.push_back(std::move(v));
+  // Built in place: GCC 12 at -O3 warns falsely on a moved std::variant.
+  auto param = [&](auto&& v) {
+    params.emplace_back(std::forward<decltype(v)>(v));
     return placeholder(params.size());
   };
   for (const auto& clause : query.where) {
