@@ -34,7 +34,8 @@ TEST_F(ServerTest, DemoOfficeSeedsAgainAndServesOnlySoundRecords) {
     more = page.body["hasMore"].get<bool>();
     since = page.body["version"];
   }
-  for (const char* kind : {"travelers", "suppliers"}) EXPECT_TRUE(kinds.contains(kind)) << kind;
+  for (const char* kind : {"travelers", "suppliers", "currencies", "exchange_rates", "cashboxes", "vouchers"})
+    EXPECT_TRUE(kinds.contains(kind)) << kind;
 }
 
 }  // namespace

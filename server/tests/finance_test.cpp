@@ -218,7 +218,8 @@ TEST_F(Finance, AReversalMirrorsItsVoucherOnceAndATransferIsReversedWhole) {
             409);
 
   std::multiset<std::string> actions;
-  for (const auto& e : call("GET", "/audit?entity=vouchers&pageSize=200").body["items"])
+  const json audit = call("GET", "/audit?entity=vouchers&pageSize=200").body;
+  for (const auto& e : audit["items"])
     actions.insert(e["action"]);
   EXPECT_EQ(actions.count("reverse"), 3u);
   EXPECT_EQ(actions.count("create"), 6u);  // expense, its reversal, two legs and their two reversals
