@@ -1,6 +1,6 @@
 // The office server on loopback, one figure per line: memory through a flood of large bodies, push and pull
-// rates, the travellers search, GET /auth/me over many connections and beside a flood of bad sign-ins.
-// Usage: tarvo_server_bench LABEL DATABASE_URL
+// rates, the travellers search, the finance balances and voucher recording, GET /auth/me over many
+// connections and beside a flood of bad sign-ins. Usage: tarvo_server_bench LABEL DATABASE_URL
 #include <curl/curl.h>
 #include <sodium.h>
 
@@ -29,6 +29,10 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) 
   static_cast<std::string*>(out)->append(data, size * count);
   return size * count;
 }
+
+// A prefix followed by a number; appended, since GCC 12 at -O3 warns falsely about `"text" +
+// std::to_string(n)`.
+std::string numbered(std::string prefix, long long number) { return prefix.append(std::to_string(number)); }
 
 // One keep-alive connection for the sequential push and pull loops.
 class Client {
@@ -312,9 +316,7 @@ void travelerSearch(const std::string& label, tarvo::store::Database& db, Client
   constexpr int kOffices = 5, kPerOffice = 20000;
   for (int o = 0; o < kOffices; ++o) {
     const std::string tenant = o == 0 ? tenantId : store::transaction(db, [&](store::Connection& c) {
-      return app::createOffice(
-                 c, {"مكتب " + std::to_string(o), "مدير", "08" + std::to_string(10000000 + o), "x"})
-          .tenantId;
+      return app::createOffice(c, {numbered("مكتب ", o), "مدير", numbered("08", 10000000 + o), "x"}).tenantId;
     });
     for (int start = 0; start < kPerOffice; start += 2000) {
       json batch = json::array();
@@ -323,10 +325,10 @@ void travelerSearch(const std::string& label, tarvo::store::Database& db, Client
             {{"fullName", std::string{kFirst[i % 10]} + " " + kFirst[(i / 10) % 10] + " " + kFamily[i % 8]},
              {"fatherName", kFirst[(i / 10) % 10]},
              {"motherName", "فاطمة"},
-             {"mobile", "09" + std::to_string(40000000 + i)},
+             {"mobile", numbered("09", 40000000 + i)},
              {"address", "دمشق"},
              {"birthDate", "1990-05-01"},
-             {"passportNo", "N" + std::to_string(10000000 + i)},
+             {"passportNo", numbered("N", 10000000 + i)},
              {"passportExpiry", "2099-01-01"},
              {"nationality", "SYR"}});
       store::transaction(db, [&](store::Connection& c) {
@@ -351,6 +353,162 @@ void travelerSearch(const std::string& label, tarvo::store::Database& db, Client
   }
 }
 
+// Median and p99 ms of `count` sequential GETs of one path.
+void printLatency(const std::string& label, Client& client, const std::string& token, const std::string& path,
+                  const std::string& what, int count) {
+  std::vector<double> ms;
+  for (int i = 0; i < count; ++i) {
+    const auto begin = Clock::now();
+    const json answer = client.call("GET", "/api/v1" + path, "", token);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+    if (!answer.is_array() && !answer.contains("currencies"))
+      std::fprintf(stderr, "%s failed\n", what.c_str());
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("%s %s median ms: %.1f\n", label.c_str(), what.c_str(), ms[ms.size() / 2]);
+  std::printf("%s %s p99 ms: %.1f\n", label.c_str(), what.c_str(), ms[ms.size() * 99 / 100]);
+}
+
+// POST /vouchers from 4 clients at once into one office for a few seconds.
+void voucherRate(const std::string& label, std::uint16_t port, const std::string& token,
+                 const std::string& cashboxId) {
+  constexpr int kClients = 4;
+  constexpr double kSeconds = 5;
+  const std::string body = json{{"type", "expense"},      {"amount", 12.5},         {"currency", "USD"},
+                                {"rateToBase", 1},        {"cashboxId", cashboxId}, {"partyType", "expense"},
+                                {"partyName", "قرطاسية"}, {"date", "2026-06-01"}}
+                               .dump();
+  const std::string request =
+      "POST /api/v1/vouchers HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+      "Authorization: Bearer " +
+      token + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" +
+      body;
+  asio::io_context io;
+  LoadStats stats;
+  stats.expected = "201";
+  const auto deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kSeconds));
+  const asio::ip::tcp::endpoint to{asio::ip::make_address("127.0.0.1"), port};
+  for (int i = 0; i < kClients; ++i)
+    std::make_shared<LoadConnection>(io, std::vector{request}, stats, deadline)->start(to);
+  io.run();
+  std::printf("%s vouchers recorded/s, %d clients in one office (target >= 1000 on sqlite): %.0f\n",
+              label.c_str(), kClients, static_cast<double>(stats.latenciesMs.size()) / kSeconds);
+  std::printf("%s voucher errors: %zu\n", label.c_str(), stats.errors);
+}
+
+// One office of 50,000 bookings and 200,000 vouchers: the customer and supplier balances and one supplier's
+// statement, read by the routes.
+void financeBalances(const std::string& label, tarvo::store::Database& db, Client& client, std::uint16_t port,
+                     const std::string& tenantId, const std::string& token) {
+  using namespace tarvo;
+  constexpr int kBookings = 50000, kVouchers = 200000, kSuppliers = 200, kBatch = 5000;
+  const char* currencies[] = {"USD", "SYP", "EUR"};
+  const std::string cashboxes[] = {util::newUuid(), util::newUuid(), util::newUuid()};
+  std::vector<std::string> travelers, suppliers, bookings;
+  store::transaction(db, [&](store::Connection& c) {
+    for (const auto& row : c.query("SELECT id FROM travelers WHERE tenant_id = ?1", {tenantId}).rows)
+      travelers.push_back(row.text(0));
+    app::entities::seed(
+        c, app::entities::currencies(), tenantId,
+        json::array({{{"code", "SYP"}, {"name", "ليرة سورية"}, {"symbol", "ل.س"}, {"decimals", 0}},
+                     {{"code", "EUR"}, {"name", "يورو"}, {"symbol", "€"}, {"decimals", 2}}}));
+    json rates = json::array();
+    for (int month = 1; month <= 12; ++month) {
+      char date[11];
+      std::snprintf(date, sizeof date, "2026-%02d-01", month);
+      rates.push_back({{"currency", "SYP"}, {"rateToBase", 13000 - 50 * month}, {"date", date}});
+      rates.push_back({{"currency", "EUR"}, {"rateToBase", 0.9 + 0.001 * month}, {"date", date}});
+    }
+    app::entities::seed(c, app::entities::exchangeRates(), tenantId, rates);
+    json boxes = json::array();
+    for (int i = 0; i < 3; ++i)
+      boxes.push_back({{"id", cashboxes[i]},
+                       {"name", std::string{"صندوق "} + currencies[i]},
+                       {"currency", currencies[i]},
+                       {"type", "cash"},
+                       {"isActive", true}});
+    app::entities::seed(c, app::entities::cashboxes(), tenantId, boxes);
+    json made = json::array();
+    for (int i = 0; i < kSuppliers; ++i) {
+      suppliers.push_back(util::newUuid());
+      made.push_back({{"id", suppliers.back()},
+                      {"name", numbered("مورد الذمم ", i)},
+                      {"type", "agent"},
+                      {"phone", "0112233445"}});
+    }
+    app::entities::seed(c, app::entities::suppliers(), tenantId, made);
+  });
+  auto date = [](int i) {
+    char text[11];
+    std::snprintf(text, sizeof text, "2026-%02d-%02d", 1 + i % 12, 1 + i % 28);
+    return std::string{text};
+  };
+  for (int start = 0; start < kBookings; start += kBatch) {
+    json batch = json::array();
+    for (int i = start; i < start + kBatch; ++i) {
+      bookings.push_back(util::newUuid());
+      const char* currency = currencies[i % 3];
+      batch.push_back({{"id", bookings.back()},
+                       {"serviceTypeId", util::newUuid()},
+                       {"supplierId", suppliers[static_cast<std::size_t>(i % kSuppliers)]},
+                       {"travelerIds", {travelers[static_cast<std::size_t>(i) % travelers.size()]}},
+                       {"travelDate", date(i)},
+                       {"details", json::object()},
+                       {"saleAmount", i % 3 == 1 ? 1300000.0 : 500.0 + i % 100},
+                       {"saleCurrency", currency},
+                       {"costAmount", 400.0 + i % 50},
+                       {"costCurrency", "USD"},
+                       {"status", i % 20 == 0 ? "cancelled" : "confirmed"}});
+    }
+    store::transaction(db, [&](store::Connection& c) {
+      app::entities::seed(c, app::entities::bookings(), tenantId, batch);
+    });
+  }
+  // Per booking: two customer receipts and a supplier payment, then one expense in four.
+  const std::string now = util::nowIso();
+  for (int start = 0; start < kVouchers; start += kBatch) {
+    json batch = json::array();
+    for (int i = start; i < start + kBatch; ++i) {
+      const int b = (i / 4) % kBookings, box = i % 3, kind = i % 4;
+      const bool supplier = kind == 2, expense = kind == 3;
+      json v{{"id", util::newUuid()},
+             {"type", expense    ? "expense"
+                      : supplier ? "out"
+                                 : "in"},
+             {"direction", expense || supplier ? "out" : "in"},
+             {"amount", box == 1 ? 650000.0 : 120.0 + i % 7},
+             {"currency", currencies[box]},
+             {"rateToBase", box == 1   ? 12500.0
+                            : box == 2 ? 0.92
+                                       : 1.0},
+             {"cashboxId", cashboxes[box]},
+             {"partyType", expense    ? "expense"
+                           : supplier ? "supplier"
+                                      : "traveler"},
+             {"partyName", expense ? "إيجار" : "طرف"},
+             {"date", date(i)},
+             {"number", numbered("2026-", 100000 + i)},
+             {"createdAt", now}};
+      if (!expense) {
+        v["bookingId"] = bookings[static_cast<std::size_t>(b)];
+        v["partyId"] = supplier ? suppliers[static_cast<std::size_t>(b % kSuppliers)]
+                                : travelers[static_cast<std::size_t>(b) % travelers.size()];
+      }
+      batch.push_back(std::move(v));
+    }
+    store::transaction(db, [&](store::Connection& c) {
+      app::entities::seed(c, app::entities::vouchers(), tenantId, batch);
+    });
+  }
+  const std::string office = "50000 bookings, 200000 vouchers";
+  printLatency(label, client, token, "/balances/customers",
+               "GET /balances/customers, " + office + " (target <= 150)", 20);
+  printLatency(label, client, token, "/balances/suppliers", "GET /balances/suppliers, " + office, 20);
+  printLatency(label, client, token, "/balances/suppliers/" + suppliers[0] + "/statement",
+               "GET /balances/suppliers/{id}/statement, 250 of its bookings, " + office, 50);
+  voucherRate(label, port, token, cashboxes[0]);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -429,6 +587,7 @@ int main(int argc, char** argv) {
               static_cast<double>(pulled) / elapsed);
 
   travelerSearch(label, *db, client, office.tenantId, token);
+  financeBalances(label, *db, client, server.port(), office.tenantId, token);
   const double quiet = printMeLoad(label, server.port(), token, 50, 5);
   printMeUnderFlood(label, server.port(), token, 50, 5, quiet);
   printMeLoad(label, server.port(), token, 1000, 5);
