@@ -3,6 +3,7 @@
 // connections and beside a flood of bad sign-ins. Usage: tarvo_server_bench LABEL DATABASE_URL
 #include <curl/curl.h>
 #include <sodium.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <asio.hpp>
@@ -411,8 +412,13 @@ void financeBalances(const std::string& label, tarvo::store::Database& db, Clien
       travelers.push_back(row.text(0));
     app::entities::seed(
         c, app::entities::currencies(), tenantId,
-        json::array({{{"code", "SYP"}, {"name", "ليرة سورية"}, {"symbol", "ل.س"}, {"decimals", 0}},
-                     {{"code", "EUR"}, {"name", "يورو"}, {"symbol", "€"}, {"decimals", 2}}}));
+        json::array(
+            {{{"code", "SYP"},
+              {"name", "ليرة سورية"},
+              {"symbol", "ل.س"},
+              {"decimals", 0},
+              {"isActive", true}},
+             {{"code", "EUR"}, {"name", "يورو"}, {"symbol", "€"}, {"decimals", 2}, {"isActive", true}}}));
     json rates = json::array();
     for (int month = 1; month <= 12; ++month) {
       char date[11];
@@ -517,6 +523,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string label = argv[1];
+  spdlog::set_level(spdlog::level::warn);  // one figure per line: no line per recorded voucher
   using namespace tarvo;
   auto db = store::openDatabase(argv[2], 8);
   app::AppOptions options;
