@@ -3,6 +3,8 @@ import { applyPulledPage } from "../../core/sync";
 import { DEFAULT_DOCUMENT_TYPES, documentSlotStatus, type DocumentType } from "../../shared/documents";
 import { fromBase64 } from "./bytes";
 import { builtInDocumentTypes } from "./localRepository";
+import { missingDocuments } from "./queries";
+import { setDocumentRepositoryForTests } from "./repository";
 import { createServerDocumentRepository } from "./serverRepository";
 import { signedAddress } from "./signed";
 import { API, FakeDocumentServer, TENANT, TRAVELER, openLocalDocuments, pdf } from "./testing";
@@ -217,6 +219,29 @@ describe("local documents", () => {
     online.value = false;
     expect(await repository.fileUrl(uploaded)).toBeNull();
     expect(serverUrl).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("missing documents", () => {
+  afterEach(() => setDocumentRepositoryForTests(null));
+
+  it("counts a pending upload as present and an expired or failed document as missing", async () => {
+    const { raw, repository } = await openLocalDocuments();
+    setDocumentRepositoryForTests(repository);
+    const list = vi.spyOn(repository, "list");
+    expect(await missingDocuments(TRAVELER, [])).toEqual([]);
+    expect(list).not.toHaveBeenCalled();
+    const add = (typeKey: string, expiryDate: string | null) =>
+      repository.add({ travelerId: TRAVELER, typeKey, expiryDate, file: pdf() });
+    await add("passport", "2099-01-01");
+    await add("visa", "2000-01-01");
+    const photo = await add("photo", null);
+    await raw.execute("UPDATE documents SET upload_status = 'failed' WHERE id = $1", [photo.id]);
+    expect(await missingDocuments(TRAVELER, ["visa", "passport", "photo", "visa", "ticket"])).toEqual([
+      "visa",
+      "photo",
+      "ticket",
+    ]);
   });
 });
 

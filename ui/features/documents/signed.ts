@@ -20,7 +20,7 @@ export async function sendToSignedUrl(signed: SignedUrl, file: PreparedFile): Pr
   if (!headers.has("content-type")) headers.set("content-type", file.mime);
   const reply = await fetchWithin(
     signedAddress(signed.url),
-    { method: "PUT", headers, body: file.bytes as Uint8Array<ArrayBuffer> },
+    { method: "PUT", headers, body: file.bytes },
     TRANSFER_TIMEOUT_MS,
   );
   if (!reply.ok) throw new DocumentError(uploadFailedText(reply.status));

@@ -7,7 +7,7 @@ export type DocumentRecord = Omit<Document, "local">;
 
 /** A chosen file ready to store: a PDF as it was, an image shrunk to JPEG. */
 export interface PreparedFile {
-  bytes: Uint8Array;
+  bytes: Uint8Array<ArrayBuffer>;
   mime: DocumentMime;
 }
 
