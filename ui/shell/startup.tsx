@@ -4,7 +4,7 @@ import { loadApiSettings } from "../core/api";
 import { setLocalMigrations } from "../core/db";
 import { restoreSession } from "../core/session";
 import { onRemoteChanges } from "../core/sync";
-import { startDocuments } from "../features/documents";
+import { startDocuments } from "../features/documents/repository";
 import { installDigitNormalization } from "../kit";
 import { App, createAppRouter } from "./App";
 import { registerFlagFontIfNeeded } from "./flagFont";
