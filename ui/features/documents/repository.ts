@@ -18,7 +18,7 @@ import {
 } from "./uploads";
 
 /** The page's one upload pass; without a signed-in user every request would fail and count as an attempt. */
-export const runUploadPass = createUploadPass({
+const runUploadPass = createUploadPass({
   db: getLocalDb,
   request: apiJson,
   canUpload: () => isOnline() && getSession() !== null,

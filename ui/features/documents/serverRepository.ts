@@ -11,7 +11,7 @@ import { sendToSignedUrl, signedAddress, uploadAndConfirm, type Request } from "
 import type { Document, DocumentRecord, DocumentRepository } from "./types";
 
 /** Writes answer in the feature's error terms. */
-export async function write<T>(call: Promise<T>): Promise<T> {
+async function write<T>(call: Promise<T>): Promise<T> {
   try {
     return await call;
   } catch (error) {
@@ -22,7 +22,7 @@ export async function write<T>(call: Promise<T>): Promise<T> {
 /** A list answered bare or as a page. */
 const itemsOf = <T>(reply: T[] | { items: T[] }): T[] => (Array.isArray(reply) ? reply : reply.items);
 
-export const newestFirst = (a: Pick<Document, "updatedAt">, b: Pick<Document, "updatedAt">) =>
+const newestFirst = (a: Pick<Document, "updatedAt">, b: Pick<Document, "updatedAt">) =>
   a.updatedAt < b.updatedAt ? 1 : a.updatedAt > b.updatedAt ? -1 : 0;
 
 export interface ServerDeps {
