@@ -22,14 +22,19 @@ const travelers = {
   TravelerDetailsPage: lazy(() => import("../features/travelers/TravelerDetailsPage")),
 };
 
+const documents = {
+  DocumentsPage: lazy(() => import("../features/documents/DocumentsPage")),
+  DocumentTypesPage: lazy(() => import("../features/documents/DocumentTypesPage")),
+};
+
 /** Every guarded path; a title marks a feature not in this build yet. */
 export const SCREENS: readonly { path: string; screen: Screen | string }[] = [
   { path: "/", screen: "لوحة التحكم" },
   { path: "/travelers", screen: travelers.TravelerListPage },
   { path: "/travelers/new", screen: travelers.NewTravelerPage },
   { path: "/travelers/:id", screen: travelers.TravelerDetailsPage },
-  { path: "/travelers/:id/documents", screen: "أوراق المسافر" },
-  { path: "/settings/document-types", screen: "أنواع الأوراق المطلوبة" },
+  { path: "/travelers/:id/documents", screen: documents.DocumentsPage },
+  { path: "/settings/document-types", screen: documents.DocumentTypesPage },
   { path: "/bookings", screen: "الحجوزات" },
   { path: "/bookings/new", screen: "حجز جديد" },
   { path: "/bookings/:id", screen: "تفاصيل الحجز" },
