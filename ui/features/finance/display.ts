@@ -1,0 +1,42 @@
+import type { ChipTone } from "../../kit";
+import type { CashboxType, PartyType, VoucherType } from "../../shared/finance";
+
+export const VOUCHER_TYPE_LABELS: Readonly<Record<VoucherType, string>> = {
+  in: "قبض",
+  out: "دفع لمورد",
+  expense: "مصروف",
+  transfer: "تحويل",
+  refund: "استرداد",
+};
+
+export const VOUCHER_TYPE_TONES: Readonly<Record<VoucherType, ChipTone>> = {
+  in: "ok",
+  out: "warn",
+  expense: "bad",
+  transfer: "accent",
+  refund: "gold",
+};
+
+export const PARTY_LABELS: Readonly<Record<PartyType, string>> = {
+  traveler: "عميل",
+  supplier: "مورد",
+  expense: "بند مصروف",
+  cashbox: "صندوق",
+};
+
+export const CASHBOX_TYPE_LABELS: Readonly<Record<CashboxType, string>> = {
+  cash: "نقدي",
+  bank: "حساب بنكي",
+};
+
+/** The types the new-voucher form offers, in its order; transfers have their own dialog. */
+export const FORM_VOUCHER_TYPES = [
+  "in",
+  "out",
+  "expense",
+  "refund",
+] as const satisfies readonly VoucherType[];
+export type FormVoucherType = (typeof FORM_VOUCHER_TYPES)[number];
+
+export const LOADING_TEXT = "جارٍ التحميل…";
+export const RETRY_TEXT = "إعادة المحاولة";
