@@ -3,7 +3,7 @@ import { Link, useSearchParams } from "react-router";
 import { useCan } from "../../core/feature";
 import { Button, DataTable, EmptyState, Panel, type Column } from "../../kit";
 import type { StatementCurrency, StatementLine } from "../../shared/finance";
-import { FinanceFrame, ReadStatus } from "./FinanceFrame";
+import { DateText, FinanceFrame, ReadStatus } from "./FinanceFrame";
 import { MoneyAmount } from "./money";
 import { useCustomerBalances, useSupplierBalances, useSupplierStatement } from "./queries";
 import type { CustomerBalance, SupplierBalance } from "./types";
@@ -78,7 +78,7 @@ const blankWhenZero = (amount: number, currency: string) =>
 
 function statementColumns(currency: string): Column<StatementLine>[] {
   return [
-    { key: "date", header: "التاريخ", render: (l) => l.date || "—" },
+    { key: "date", header: "التاريخ", render: (l) => <DateText date={l.date} /> },
     {
       key: "ref",
       header: "المرجع",

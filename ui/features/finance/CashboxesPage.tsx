@@ -5,7 +5,7 @@ import { currencyLabel } from "../../shared/finance";
 import { financeApi } from "./api";
 import { CashboxDialog } from "./CashboxDialog";
 import { CASHBOX_TYPE_LABELS } from "./display";
-import { FinanceFrame, ReadStatus } from "./FinanceFrame";
+import { DateText, FinanceFrame, ReadStatus } from "./FinanceFrame";
 import { MoneyAmount } from "./money";
 import { useCashboxes, useFinanceMutation } from "./queries";
 import type { Cashbox, CashboxBalance } from "./types";
@@ -51,7 +51,7 @@ export default function CashboxesPage() {
         </strong>
       ),
     },
-    { key: "closedUntil", header: "مقفول حتى", render: (c) => c.closedUntil ?? "—" },
+    { key: "closedUntil", header: "مقفول حتى", render: (c) => <DateText date={c.closedUntil} /> },
     {
       key: "state",
       header: "الحالة",

@@ -13,7 +13,7 @@ import {
 } from "../../kit";
 import { closingDifference } from "../../shared/finance";
 import { financeApi } from "./api";
-import { FinanceFrame, ReadStatus } from "./FinanceFrame";
+import { DateText, FinanceFrame, ReadStatus } from "./FinanceFrame";
 import { MoneyAmount } from "./money";
 import { useCashboxes, useClosingPreview, useClosings, useFinanceMutation } from "./queries";
 import { activeCashboxes, closingRowState, differenceView, prepareClosing } from "./rules";
@@ -143,7 +143,7 @@ function PreviousClosings({ cashboxes }: { cashboxes: readonly Cashbox[] }) {
     return currency ? <MoneyAmount amount={value} currency={currency} /> : value;
   };
   const columns: Column<CashClosing>[] = [
-    { key: "date", header: "اليوم" },
+    { key: "date", header: "اليوم", render: (c) => <DateText date={c.date} /> },
     { key: "cashbox", header: "الصندوق", render: (c) => cashboxOf(c.cashboxId)?.name ?? "" },
     { key: "expected", header: "المتوقع", align: "end", render: (c) => amount(c, c.expected) },
     { key: "counted", header: "المعدود", align: "end", render: (c) => amount(c, c.counted) },
@@ -177,7 +177,7 @@ export default function ClosingPage() {
   return (
     <FinanceFrame title="الإقفال اليومي">
       <Panel title="إقفال يوم">
-        <div className="filters">
+        <div className="finance-date">
           <DateInput
             label="اليوم"
             value={date}

@@ -43,6 +43,9 @@ export function FinanceFrame({
   );
 }
 
+/** A date or number kept on one line, left to right. */
+export const DateText = ({ date }: { date: string | null }) => <span className="num">{date || "—"}</span>;
+
 /** What a list shows in place of rows: loading, a failed read with retry, or nothing to show. */
 /** Without a failure text of its own, a failed read says the common message for its error. */
 export function ReadStatus({

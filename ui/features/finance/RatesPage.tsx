@@ -10,7 +10,7 @@ import {
 } from "../../shared/finance";
 import { firstErrors } from "../../shared/validation";
 import { financeApi } from "./api";
-import { FinanceFrame, ReadStatus } from "./FinanceFrame";
+import { DateText, FinanceFrame, ReadStatus } from "./FinanceFrame";
 import { CurrencySelect } from "./money";
 import { useCurrencies, useFinanceMutation, useRateHistory, useRatesInForce } from "./queries";
 import { formatRate, officeCurrencyOf } from "./rules";
@@ -104,7 +104,7 @@ function TodayRatesPanel({ today }: { today: string }) {
 }
 
 const HISTORY_COLUMNS: Column<ExchangeRate>[] = [
-  { key: "date", header: "التاريخ" },
+  { key: "date", header: "التاريخ", render: (r) => <DateText date={r.date} /> },
   { key: "currency", header: "العملة", render: (r) => codeCell(r.currency) },
   { key: "rate", header: "السعر", render: (r) => <span className="num">{formatRate(r.rateToBase)}</span> },
 ];

@@ -3,7 +3,7 @@ import { useCan } from "../../core/feature";
 import { Button, Chip, DataTable, DateInput, Select, type Column } from "../../kit";
 import { VOUCHER_TYPES, voucherNumber, type VoucherType } from "../../shared/finance";
 import { VOUCHER_TYPE_LABELS, VOUCHER_TYPE_TONES } from "./display";
-import { Pager, ReadStatus } from "./FinanceFrame";
+import { DateText, Pager, ReadStatus } from "./FinanceFrame";
 import { MoneyAmount } from "./money";
 import { useCashboxes, useVoucherPage } from "./queries";
 import { ReceiptPrinter } from "./Receipt";
@@ -26,8 +26,11 @@ function SignedAmount({ voucher }: { voucher: Voucher }) {
   const tone = voucher.reversedBy ? "is-reversed" : voucher.direction === "in" ? "income" : "expense";
   return (
     <span className={tone}>
-      {voucher.direction === "in" ? "+" : "−"}
-      <MoneyAmount amount={voucher.amount} currency={voucher.currency} />
+      <MoneyAmount
+        amount={voucher.amount}
+        currency={voucher.currency}
+        sign={voucher.direction === "in" ? "+" : "−"}
+      />
     </span>
   );
 }
@@ -59,7 +62,7 @@ export function VoucherList({ bookingId, cashboxId }: { bookingId?: string; cash
       header: "الرقم",
       render: (v) => <span className="mono">{voucherNumber(v) ?? "—"}</span>,
     },
-    { key: "date", header: "التاريخ" },
+    { key: "date", header: "التاريخ", render: (v) => <DateText date={v.date} /> },
     {
       key: "type",
       header: "النوع",

@@ -34,7 +34,16 @@ function placeTooltip(tip: HTMLElement, anchor: HTMLElement) {
 }
 
 /** An amount with its currency; with today's rates, a tooltip of its value in the other currencies. */
-export function MoneyAmount({ amount, currency }: { amount: number; currency: CurrencyCode }) {
+export function MoneyAmount({
+  amount,
+  currency,
+  sign,
+}: {
+  amount: number;
+  currency: CurrencyCode;
+  /** Written inside the number's own left-to-right run, so it stays beside the digits. */
+  sign?: "+" | "−";
+}) {
   const today = useTodayRates();
   const convertible = hasRate(today, currency) && Object.keys(today.rates).length > 1;
   const [open, setOpen] = useState(false);
@@ -66,7 +75,10 @@ export function MoneyAmount({ amount, currency }: { amount: number; currency: Cu
       }
       onMouseLeave={convertible ? cancel : undefined}
     >
-      <span className="money__amount">{formatAmount(amount, currency)}</span>{" "}
+      <span className="money__amount">
+        {sign}
+        {formatAmount(amount, currency)}
+      </span>{" "}
       <span className="money__currency">{currencyLabel(currency)}</span>
       {open && convertible && (
         <span ref={tip} role="tooltip" className="money__tip" popover={popoverMode("manual")}>
