@@ -13,6 +13,7 @@ import {
 } from "../../kit";
 import { closingDifference } from "../../shared/finance";
 import { financeApi } from "./api";
+import { AMOUNT_INPUT, RETRY_TEXT } from "./display";
 import { DateText, FinanceFrame, ReadStatus } from "./FinanceFrame";
 import { MoneyAmount } from "./money";
 import { useCashboxes, useClosingPreview, useClosings, useFinanceMutation } from "./queries";
@@ -20,7 +21,7 @@ import { activeCashboxes, closingRowState, differenceView, prepareClosing } from
 import type { CashClosing, Cashbox } from "./types";
 
 /** Matches, surplus or shortage, in the cashbox's currency. */
-export function Difference({ difference, currency }: { difference: number; currency: string }) {
+function Difference({ difference, currency }: { difference: number; currency: string }) {
   const view = differenceView(difference);
   if (view.kind === "match") return <Chip tone="ok">مطابق</Chip>;
   return (
@@ -63,7 +64,7 @@ function ClosingRow({ cashbox, date }: { cashbox: Cashbox; date: string }) {
         <span className="closing-row__fact">
           <span className="muted">{featureErrorText(preview.error)}</span>{" "}
           <Button size="sm" onClick={() => void preview.refetch()}>
-            إعادة المحاولة
+            {RETRY_TEXT}
           </Button>
         </span>
       );
@@ -90,11 +91,7 @@ function ClosingRow({ cashbox, date }: { cashbox: Cashbox; date: string }) {
       <>
         <TextInput
           label={`المعدود (${cashbox.currency})`}
-          type="number"
-          inputMode="decimal"
-          dir="ltr"
-          min={0}
-          step="any"
+          {...AMOUNT_INPUT}
           disabled={!allowed}
           value={counted}
           onChange={(event) => setCounted(event.target.value)}

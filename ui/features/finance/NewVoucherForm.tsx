@@ -4,12 +4,14 @@ import { BASE_CURRENCY, VoucherInput, currencyLabel, type PartyType } from "../.
 import { firstErrors, type FieldErrors } from "../../shared/validation";
 import { financeApi } from "./api";
 import {
+  AMOUNT_INPUT,
   FORM_VOUCHER_TYPES,
   LOADING_TEXT,
   PARTY_LABELS,
   VOUCHER_TYPE_LABELS,
   type FormVoucherType,
 } from "./display";
+import { ReadStatus } from "./FinanceFrame";
 import { TodayConversion } from "./money";
 import {
   useBookingPayment,
@@ -35,7 +37,6 @@ const REFUND_OPTIONS = [
   { value: "traveler", label: "للعميل (يخرج من الصندوق)" },
   { value: "supplier", label: "من المورد (يدخل الصندوق)" },
 ];
-const amountProps = { type: "number", inputMode: "decimal", dir: "ltr", min: 0, step: "any" } as const;
 
 /** The new-voucher panel for a booking (or none), starting from the type of the link. */
 export function NewVoucherForm({ bookingId, type }: { bookingId: string | null; type: FormVoucherType }) {
@@ -70,7 +71,8 @@ export function NewVoucherForm({ bookingId, type }: { bookingId: string | null; 
   }
 
   const body = () => {
-    if (cashboxes.isError) return <EmptyState title="تعذّر تحميل الصناديق" />;
+    if (cashboxes.isError)
+      return <ReadStatus read={cashboxes} failedText="تعذّر تحميل الصناديق" emptyText="" />;
     if (!ready || !values) return <EmptyState title={LOADING_TEXT} />;
     const active = activeCashboxes(cashboxes.data ?? []);
     if (active.length === 0) {
@@ -124,14 +126,14 @@ export function NewVoucherForm({ bookingId, type }: { bookingId: string | null; 
           />
           <TextInput
             label={`المبلغ${cashbox ? ` (${cashbox.currency})` : ""}`}
-            {...amountProps}
+            {...AMOUNT_INPUT}
             value={values.amount}
             error={errors.amount}
             onChange={(event) => set({ amount: event.target.value })}
           />
           <TextInput
             label={`سعر الصرف مقابل ${BASE_CURRENCY}`}
-            {...amountProps}
+            {...AMOUNT_INPUT}
             disabled={dollar}
             value={dollar ? "1" : values.rate}
             hint={dollar ? "العملة الأساسية" : "كم وحدة = 1 دولار"}

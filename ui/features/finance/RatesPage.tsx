@@ -10,6 +10,7 @@ import {
 } from "../../shared/finance";
 import { firstErrors } from "../../shared/validation";
 import { financeApi } from "./api";
+import { AMOUNT_INPUT } from "./display";
 import { DateText, FinanceFrame, ReadStatus } from "./FinanceFrame";
 import { CurrencySelect } from "./money";
 import { useCurrencies, useFinanceMutation, useRateHistory, useRatesInForce } from "./queries";
@@ -44,11 +45,7 @@ function RateSetter({ row, today }: { row: EffectiveRate; today: string }) {
         className="ui-input"
         aria-label="سعر جديد"
         placeholder="سعر جديد"
-        type="number"
-        inputMode="decimal"
-        dir="ltr"
-        min={0}
-        step="any"
+        {...AMOUNT_INPUT}
         value={rate}
         onChange={(event) => setRate(event.target.value)}
       />

@@ -10,7 +10,7 @@ import type { Voucher } from "./types";
 const PRINTING_CLASS = "printing-receipt";
 
 /** The amount in figures with the currency's name and code: "1,250,000 ليرة سورية (SYP)". */
-export function receiptAmount(voucher: Pick<Voucher, "amount" | "currency">): string {
+function receiptAmount(voucher: Pick<Voucher, "amount" | "currency">): string {
   const name = currencyByCode(voucher.currency)?.name;
   const figures = formatAmount(voucher.amount, voucher.currency);
   return name ? `${figures} ${name} (${voucher.currency})` : `${figures} ${voucher.currency}`;
@@ -29,7 +29,7 @@ function Line({ label, children }: { label: string; children: ReactNode }) {
 }
 
 /** One voucher as an A5 receipt a customer can take away. */
-export function Receipt({
+function Receipt({
   voucher,
   office,
   cashboxName,

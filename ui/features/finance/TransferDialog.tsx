@@ -2,6 +2,7 @@ import { useState } from "react";
 import { Button, DateInput, Modal, Select, TextInput, todayDate } from "../../kit";
 import { BASE_CURRENCY, currencyLabel } from "../../shared/finance";
 import { financeApi } from "./api";
+import { AMOUNT_INPUT } from "./display";
 import { TodayConversion } from "./money";
 import { useCashboxes, useFinanceMutation, useRatesInForce } from "./queries";
 import {
@@ -23,8 +24,6 @@ const emptyValues = (): TransferValues => ({
   date: todayDate(),
   note: "",
 });
-
-const amountProps = { type: "number", inputMode: "decimal", dir: "ltr", min: 0, step: "any" } as const;
 
 /** A transfer between two cashboxes, or an exchange when their currencies differ. */
 export function TransferDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
@@ -106,14 +105,14 @@ export function TransferDialog({ open, onClose }: { open: boolean; onClose: () =
           />
           <TextInput
             label={`المبلغ المحوّل${from ? ` (${from.currency})` : ""}`}
-            {...amountProps}
+            {...AMOUNT_INPUT}
             value={values.amount}
             onChange={(event) => set({ amount: event.target.value })}
           />
           {differ && (
             <TextInput
               label={`المبلغ المستلم (${to.currency})`}
-              {...amountProps}
+              {...AMOUNT_INPUT}
               hint={exchangeHint(from.currency, to.currency, values.amount, values.toAmount) ?? undefined}
               value={values.toAmount}
               onChange={(event) => set({ toAmount: event.target.value })}
@@ -122,7 +121,7 @@ export function TransferDialog({ open, onClose }: { open: boolean; onClose: () =
           {cross && (
             <TextInput
               label={`سعر ${from?.currency} مقابل ${BASE_CURRENCY} اليوم`}
-              {...amountProps}
+              {...AMOUNT_INPUT}
               value={values.rate}
               onChange={(event) => set({ rate: event.target.value })}
             />

@@ -38,5 +38,14 @@ export const FORM_VOUCHER_TYPES = [
 ] as const satisfies readonly VoucherType[];
 export type FormVoucherType = (typeof FORM_VOUCHER_TYPES)[number];
 
+/** Amount and rate fields: numeric, decimal keypad, left to right, any step. */
+export const AMOUNT_INPUT = {
+  type: "number",
+  inputMode: "decimal",
+  dir: "ltr",
+  min: 0,
+  step: "any",
+} as const;
+
 export const LOADING_TEXT = "جارٍ التحميل…";
 export const RETRY_TEXT = "إعادة المحاولة";

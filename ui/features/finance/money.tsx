@@ -135,7 +135,7 @@ export function TodayConversion({
 }
 
 /** The reference currencies as picker options: with today's rates, those with a rate first, each hinted. */
-export function currencyOptions(
+function currencyOptions(
   today: TodayRates | null,
   allowed?: readonly CurrencyCode[],
   emptyLabel?: string,

@@ -95,7 +95,7 @@ export const useOfficeSettings = (enabled: boolean) =>
   });
 
 /** The success message of every finance write. */
-export const FINANCE_MESSAGES = {
+const FINANCE_MESSAGES = {
   createVoucher: "تم حفظ السند",
   reverse: "تم تسجيل السند العكسي",
   transfer: "تم التحويل",
@@ -107,7 +107,7 @@ export const FINANCE_MESSAGES = {
   close: "تم إقفال اليوم",
 } as const;
 
-export type FinanceAction = keyof typeof FINANCE_MESSAGES;
+type FinanceAction = keyof typeof FINANCE_MESSAGES;
 
 const FAILURE_MS = 5000;
 

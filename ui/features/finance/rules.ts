@@ -70,7 +70,7 @@ export interface VoucherFormContext {
 }
 
 /** Supplier for a payment, customer otherwise, when the type allows it; else the type's first party. */
-export function defaultPartyType(type: FormVoucherType): PartyType {
+function defaultPartyType(type: FormVoucherType): PartyType {
   const wanted: PartyType = type === "out" ? "supplier" : "traveler";
   const allowed = ALLOWED_PARTIES[type];
   return allowed.includes(wanted) ? wanted : allowed[0];
