@@ -65,9 +65,14 @@ afterEach(() => {
 
 describe("new voucher form", () => {
   it("starts a booking's supplier payment with what is left of the cost and sends it", async () => {
+    let position = payment();
     const calls = fakeFetch({
       ...base,
-      "POST /vouchers": (c: Call) => ({ ...voucher(), ...(c.body as object) }),
+      [`GET /balances/bookings/${ids.booking}`]: () => position,
+      "POST /vouchers": (c: Call) => {
+        position = payment({ paidToSupplier: 800 });
+        return { ...voucher(), ...(c.body as object) };
+      },
     });
     renderRoutes(`/finance?booking=${ids.booking}&type=out`);
     const form = await panel("سند جديد");
@@ -96,6 +101,9 @@ describe("new voucher form", () => {
       date: expect.stringMatching(/^\d{4}-\d{2}-\d{2}$/),
     });
     await waitFor(() => expect(toasts()).toContain("ok:تم حفظ السند"));
+    // The form starts again from the reloaded booking: nothing is left to pay.
+    await waitFor(() => expect(within(form).getByLabelText("المبلغ (USD)")).toHaveValue(null));
+    expect(within(form).getByLabelText("المورد")).toHaveValue(ids.supplier);
   });
 
   it("shows each rule's message under its field and sends nothing", async () => {
