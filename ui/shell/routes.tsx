@@ -27,6 +27,14 @@ const documents = {
   DocumentTypesPage: lazy(() => import("../features/documents/DocumentTypesPage")),
 };
 
+const finance = {
+  FinancePage: lazy(() => import("../features/finance/FinancePage")),
+  CashboxesPage: lazy(() => import("../features/finance/CashboxesPage")),
+  RatesPage: lazy(() => import("../features/finance/RatesPage")),
+  ClosingPage: lazy(() => import("../features/finance/ClosingPage")),
+  BalancesPage: lazy(() => import("../features/finance/BalancesPage")),
+};
+
 /** Every guarded path; a title marks a feature not in this build yet. */
 export const SCREENS: readonly { path: string; screen: Screen | string }[] = [
   { path: "/", screen: "لوحة التحكم" },
@@ -44,11 +52,11 @@ export const SCREENS: readonly { path: string; screen: Screen | string }[] = [
   { path: "/suppliers/new", screen: "مورد جديد" },
   { path: "/suppliers/:id", screen: "تفاصيل المورد" },
   { path: "/suppliers/:id/edit", screen: "تعديل المورد" },
-  { path: "/finance", screen: "المالية" },
-  { path: "/finance/cashboxes", screen: "الصناديق" },
-  { path: "/finance/rates", screen: "أسعار الصرف" },
-  { path: "/finance/closing", screen: "إقفال الصندوق" },
-  { path: "/finance/balances", screen: "الذمم" },
+  { path: "/finance", screen: finance.FinancePage },
+  { path: "/finance/cashboxes", screen: finance.CashboxesPage },
+  { path: "/finance/rates", screen: finance.RatesPage },
+  { path: "/finance/closing", screen: finance.ClosingPage },
+  { path: "/finance/balances", screen: finance.BalancesPage },
   { path: "/reports", screen: "التقارير" },
   { path: "/reports/cash", screen: "تقرير الصندوق" },
   { path: "/reports/receivables", screen: "الذمم المدينة" },
