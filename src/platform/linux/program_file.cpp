@@ -63,8 +63,7 @@ Result<Done> check_replaceable(const std::filesystem::path& program) {
 Result<Done> replace_program(const std::filesystem::path& program, std::string_view contents) {
   struct stat old_file {};
   const mode_t mode = ::stat(program.c_str(), &old_file) == 0 ? (old_file.st_mode & 07777) : 0755;
-  std::string temp =
-      (program.parent_path() / ("." + program.filename().string() + ".update-XXXXXX")).string();
+  std::string temp = (program.parent_path() / ".tarvo-update-XXXXXX").string();
   Fd file(::mkstemp(temp.data()));
   if (file.get() < 0) return system_error("cannot create a file beside " + program.string());
   auto written = write_new_file(temp, file.get(), mode, contents);
