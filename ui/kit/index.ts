@@ -9,3 +9,4 @@ export { normalizeForMatch, type SearchOption } from "./match";
 export { normalizeDigits, installDigitNormalization } from "./digits";
 export { MONTH_NAMES, WEEKDAY_HEADERS, todayDate } from "./calendarRules";
 export { flagOf } from "./phone";
+export { CurrencySelect, currencyOptions, type CurrencySelectProps } from "./CurrencySelect";

@@ -7,6 +7,7 @@ export { FeatureError, featureErrorText } from "./errors";
 export { reportFailure, useFeatureMutation } from "./mutation";
 export type { FeatureMutation } from "./mutation";
 export { localTable } from "./localTable";
+export { stampedCache } from "./stampedCache";
 export type { ColumnType, LocalTable, SyncedRecord } from "./localTable";
 export { getToasts, notify } from "./toasts";
 export { can, currentTenantId, useCan } from "./user";
