@@ -60,7 +60,7 @@ it("searches 5,000 suppliers", async () => {
   await raw.execute("UPDATE _sync_state SET applying = 0");
 
   const times: number[] = [];
-  for (let round = 0; round < 5; round++) {
+  for (let round = 0; round < 20; round++) {
     for (const q of QUERIES) {
       const started = performance.now();
       await repository.list({ q }, 1, 50);

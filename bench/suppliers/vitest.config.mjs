@@ -1,17 +1,11 @@
 import { fileURLToPath } from "node:url";
+import travelers from "../travelers/vitest.config.mjs";
 
-// Runs the benchmark inside the interface's own toolchain (TypeScript, React, jsdom, sql.js); the packages live
-// in ui/node_modules, so this file imports none of them.
-const ui = fileURLToPath(new URL("../../ui", import.meta.url));
-
+// The travellers' benchmark set-up, on this benchmark's file.
 export default {
-  root: ui,
-  resolve: { alias: { "@testing-library/react": `${ui}/node_modules/@testing-library/react` } },
+  ...travelers,
   test: {
-    environment: "jsdom",
-    setupFiles: ["./tests/setup.ts"],
+    ...travelers.test,
     include: [fileURLToPath(new URL("./search.bench.ts", import.meta.url))],
-    testTimeout: 600_000,
-    hookTimeout: 600_000,
   },
 };

@@ -2,7 +2,7 @@ import { useState, type ReactNode } from "react";
 import { Link } from "react-router";
 import { SuppliersPermissions } from "../../shared/auth";
 import { currencyLabel } from "../../shared/finance";
-import { Button, Modal, Panel, buttonClass } from "../../kit";
+import { Button, Facts, Modal, Panel, buttonClass } from "../../kit";
 import { useCan } from "../../core/feature";
 import { InactiveChip, TypeChip, countryLabel, supplierTypeLabel } from "./display";
 import { useSetSupplierActive } from "./queries";
@@ -14,19 +14,6 @@ const INACTIVE_NOTE = "هذا المورد موقوف: ما بيطلع بقوا�
 
 const deactivateQuestion = (name: string) =>
   `بدك توقف ${name}؟ ما رح يطلع بالقوائم بعد هلق، بس ما بينحذف: حجوزاته وسنداته القديمة بتضل باسمه، وفيك ترجّعه بأي وقت.`;
-
-function Facts({ items }: { items: [string, ReactNode][] }) {
-  return (
-    <dl className="supplier-facts">
-      {items.map(([label, value]) => (
-        <div key={label} style={{ display: "contents" }}>
-          <dt>{label}</dt>
-          <dd>{value === null || value === undefined || value === "" ? "—" : value}</dd>
-        </div>
-      ))}
-    </dl>
-  );
-}
 
 function SupplierDetails({ supplier }: { supplier: Supplier }) {
   const can = useCan();
@@ -101,12 +88,7 @@ function SupplierDetails({ supplier }: { supplier: Supplier }) {
               ),
             ],
             ...(supplier.notes
-              ? [
-                  ["ملاحظات", <span className="supplier-facts__notes">{supplier.notes}</span>] as [
-                    string,
-                    ReactNode,
-                  ],
-                ]
+              ? [["ملاحظات", <span className="supplier-notes">{supplier.notes}</span>] as [string, ReactNode]]
               : []),
           ]}
         />

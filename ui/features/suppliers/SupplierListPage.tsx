@@ -3,7 +3,7 @@ import { Link, useNavigate, useSearchParams } from "react-router";
 import { SuppliersPermissions } from "../../shared/auth";
 import { currencyLabel } from "../../shared/finance";
 import { SUPPLIER_TYPES, type SupplierType } from "../../shared/suppliers";
-import { Button, DataTable, EmptyState, Select, TextInput, buttonClass, type Column } from "../../kit";
+import { Button, DataTable, EmptyState, Pager, Select, TextInput, buttonClass, type Column } from "../../kit";
 import { featureErrorText, useCan } from "../../core/feature";
 import { InactiveChip, TypeChip, countryLabel, orDash, supplierTypeLabel } from "./display";
 import { LIST_PAGE_SIZE, useSupplierList } from "./queries";
@@ -89,7 +89,6 @@ export default function SupplierListPage() {
 
   const data = result.data;
   const total = data?.total ?? 0;
-  const pages = Math.max(1, Math.ceil(total / LIST_PAGE_SIZE));
 
   let empty;
   if (result.isError && !data) {
@@ -168,17 +167,7 @@ export default function SupplierListPage() {
         empty={empty}
       />
       {total > LIST_PAGE_SIZE && (
-        <div className="pager">
-          <Button size="sm" disabled={page <= 1} onClick={() => setPage(page - 1)}>
-            السابق
-          </Button>
-          <span>
-            صفحة {page} من {pages} · {total} مورد
-          </span>
-          <Button size="sm" disabled={page >= pages} onClick={() => setPage(page + 1)}>
-            التالي
-          </Button>
-        </div>
+        <Pager page={page} pageSize={LIST_PAGE_SIZE} total={total} unit="مورد" onPage={setPage} />
       )}
     </div>
   );
