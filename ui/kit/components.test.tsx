@@ -158,6 +158,21 @@ describe("SearchSelect", () => {
     expect(screen.queryByRole("listbox")).toBeNull();
     expect(onBlur).toHaveBeenCalledTimes(1);
   });
+
+  it("closes when the page scrolls, not when a field elsewhere scrolls its own text", async () => {
+    const user = userEvent.setup();
+    render(
+      <div>
+        <SearchSelect options={options} value="" onChange={() => {}} display="x" />
+        <input aria-label="elsewhere" />
+      </div>,
+    );
+    await user.click(screen.getByRole("button", { name: "x" }));
+    fireEvent.scroll(screen.getByLabelText("elsewhere"));
+    expect(screen.getByRole("listbox")).toBeInTheDocument();
+    fireEvent.scroll(document);
+    expect(screen.queryByRole("listbox")).toBeNull();
+  });
 });
 
 describe("CurrencySelect", () => {

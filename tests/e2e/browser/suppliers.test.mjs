@@ -52,7 +52,7 @@ describe("suppliers in the browser", () => {
       0,
     );
     await page.getByLabel("البلد").click();
-    await page.getByRole("combobox").fill("الأردن");
+    await page.getByPlaceholder("ابحث باسم البلد أو الرمز").fill("الأردن");
     await page.keyboard.press("Enter");
     await page.getByRole("button", { name: "حفظ المورد" }).click();
     await toast(page, "تمت إضافة المورد");

@@ -18,18 +18,23 @@ const COLUMNS: Column<Supplier>[] = [
   {
     key: "name",
     header: "الاسم",
-    render: (s) =>
-      s.isActive ? (
-        s.name
-      ) : (
-        <span className="supplier-row--inactive">
-          {s.name} <InactiveChip />
-        </span>
-      ),
+    render: (s) => (
+      <span className={s.isActive ? "supplier-name" : "supplier-name supplier-name--inactive"}>
+        {s.name} {!s.isActive && <InactiveChip />}
+      </span>
+    ),
   },
   { key: "type", header: "النوع", render: (s) => <TypeChip type={s.type} /> },
   { key: "contactName", header: "المسؤول", render: (s) => orDash(s.contactName) },
-  { key: "phone", header: "الهاتف", render: (s) => <span dir="ltr">{orDash(s.phone)}</span> },
+  {
+    key: "phone",
+    header: "الهاتف",
+    render: (s) => (
+      <span className="supplier-phone" dir="ltr">
+        {orDash(s.phone)}
+      </span>
+    ),
+  },
   { key: "country", header: "البلد", render: (s) => (s.country ? countryLabel(s.country) : "—") },
   { key: "currency", header: "العملة", render: (s) => currencyLabel(s.currency) },
 ];
