@@ -4,6 +4,7 @@
 export { repositoryChoice } from "./repositoryChoice";
 export type { RepositoryChoice } from "./repositoryChoice";
 export { FeatureError, featureErrorText } from "./errors";
+export { ReadFailure } from "./ReadFailure";
 export { reportFailure, useFeatureMutation } from "./mutation";
 export type { FeatureMutation } from "./mutation";
 export { localTable } from "./localTable";

@@ -3,8 +3,8 @@ import { Link, useNavigate, useSearchParams } from "react-router";
 import { SuppliersPermissions } from "../../shared/auth";
 import { currencyLabel } from "../../shared/finance";
 import { SUPPLIER_TYPES, type SupplierType } from "../../shared/suppliers";
-import { Button, DataTable, EmptyState, Pager, Select, TextInput, buttonClass, type Column } from "../../kit";
-import { featureErrorText, useCan } from "../../core/feature";
+import { DataTable, EmptyState, Pager, Select, TextInput, buttonClass, type Column } from "../../kit";
+import { ReadFailure, useCan } from "../../core/feature";
 import { InactiveChip, TypeChip, countryLabel, orDash, supplierTypeLabel } from "./display";
 import { LIST_PAGE_SIZE, useSupplierList } from "./queries";
 import type { Supplier, SupplierFilter } from "./types";
@@ -97,13 +97,7 @@ export default function SupplierListPage() {
 
   let empty;
   if (result.isError && !data) {
-    empty = (
-      <EmptyState
-        title="تعذّر تحميل الموردين"
-        description={featureErrorText(result.error)}
-        action={<Button onClick={() => void result.refetch()}>إعادة المحاولة</Button>}
-      />
-    );
+    empty = <ReadFailure title="تعذّر تحميل الموردين" error={result.error} onRetry={result.refetch} />;
   } else if (result.isPending) {
     empty = <EmptyState title="جارٍ التحميل…" />;
   } else if (filter.q || filter.type) {

@@ -1,7 +1,7 @@
 import type { ReactNode } from "react";
 import { Link, useParams } from "react-router";
-import { Button, EmptyState } from "../../kit";
-import { featureErrorText } from "../../core/feature";
+import { EmptyState } from "../../kit";
+import { ReadFailure } from "../../core/feature";
 import { useSupplier } from "./queries";
 import type { Supplier } from "./types";
 
@@ -13,11 +13,7 @@ export function useSupplierOfRoute(): { supplier: Supplier } | { placeholder: Re
   if (supplier.isError)
     return {
       placeholder: (
-        <EmptyState
-          title="تعذّر تحميل المورد"
-          description={featureErrorText(supplier.error)}
-          action={<Button onClick={() => void supplier.refetch()}>إعادة المحاولة</Button>}
-        />
+        <ReadFailure title="تعذّر تحميل المورد" error={supplier.error} onRetry={supplier.refetch} />
       ),
     };
   if (!supplier.data)

@@ -2,7 +2,7 @@ import { useState, type ReactNode } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 import { TravelersPermissions } from "../../shared/auth";
 import { Button, EmptyState, Facts, Modal, Panel, buttonClass } from "../../kit";
-import { featureErrorText, useCan } from "../../core/feature";
+import { ReadFailure, useCan } from "../../core/feature";
 import { DuplicateChip, ExpiryChip, MrzPreview, age, formatDate, nationalityLabel } from "./display";
 import { changedFields } from "./formModel";
 import {
@@ -201,13 +201,7 @@ export default function TravelerDetailsPage() {
   const traveler = useTraveler(id);
   if (traveler.isPending) return <EmptyState title="جارٍ التحميل…" />;
   if (traveler.isError)
-    return (
-      <EmptyState
-        title="تعذّر تحميل الملف"
-        description={featureErrorText(traveler.error)}
-        action={<Button onClick={() => void traveler.refetch()}>إعادة المحاولة</Button>}
-      />
-    );
+    return <ReadFailure title="تعذّر تحميل الملف" error={traveler.error} onRetry={traveler.refetch} />;
   if (!traveler.data)
     return (
       <EmptyState

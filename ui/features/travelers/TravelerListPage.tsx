@@ -1,8 +1,8 @@
 import { useState } from "react";
 import { Link, useNavigate, useSearchParams } from "react-router";
 import { TravelersPermissions } from "../../shared/auth";
-import { Button, DataTable, EmptyState, Pager, buttonClass, type Column } from "../../kit";
-import { featureErrorText, useCan } from "../../core/feature";
+import { DataTable, EmptyState, Pager, buttonClass, type Column } from "../../kit";
+import { ReadFailure, useCan } from "../../core/feature";
 import { DuplicateChip, ExpiryChip, age } from "./display";
 import { LIST_PAGE_SIZE, useTravelerDuplicates, useTravelerSearch } from "./queries";
 import { TravelerSearchBox } from "./TravelerSearchBox";
@@ -98,13 +98,7 @@ export default function TravelerListPage() {
 
   let empty;
   if (result.isError && !data) {
-    empty = (
-      <EmptyState
-        title="تعذّر تحميل المسافرين"
-        description={featureErrorText(result.error)}
-        action={<Button onClick={() => void result.refetch()}>إعادة المحاولة</Button>}
-      />
-    );
+    empty = <ReadFailure title="تعذّر تحميل المسافرين" error={result.error} onRetry={result.refetch} />;
   } else if (result.isPending) {
     empty = <EmptyState title="جارٍ التحميل…" />;
   } else if (q !== "") {
