@@ -10,7 +10,7 @@ import { LIST_PAGE_SIZE, useSupplierList } from "./queries";
 import type { Supplier, SupplierFilter } from "./types";
 import "./suppliers.css";
 
-export const SEARCH_DEBOUNCE_MS = 250;
+const SEARCH_DEBOUNCE_MS = 250;
 
 const TYPE_OPTIONS = SUPPLIER_TYPES.map((type) => ({ value: type, label: supplierTypeLabel(type) }));
 

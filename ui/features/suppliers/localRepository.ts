@@ -46,15 +46,15 @@ export function createLocalSupplierRepository(deps: LocalRepositoryDeps): Suppli
     return rows.length > 0 ? table.fromRow(rows[0]) : null;
   }
 
-  /** Writes `changes` to the stored supplier; nothing when none differs. */
-  async function change(id: string, changes: Partial<Supplier>, check: (next: Supplier) => Promise<void>) {
+  /** Writes `changes` to the stored supplier once `check` accepts the result; nothing when none differs. */
+  async function change(id: string, changes: Partial<Supplier>, check: (next: Supplier) => void = () => {}) {
     const db = await deps.db();
     return db.write(async (raw) => {
       const stored = await load(raw, id);
       if (!stored) throw new SupplierError(SUPPLIER_NOT_FOUND);
       const update = table.update(stored, changes, now());
       if (!update) return stored;
-      await check(update.record);
+      check(update.record);
       if (
         update.record.name !== stored.name &&
         (await nameInUse(raw, stored.tenantId, update.record.name, id))
@@ -65,7 +65,7 @@ export function createLocalSupplierRepository(deps: LocalRepositoryDeps): Suppli
     });
   }
 
-  const setActive = (id: string, isActive: boolean) => change(id, { isActive }, async () => undefined);
+  const setActive = (id: string, isActive: boolean) => change(id, { isActive });
 
   const list: SupplierRepository["list"] = async (filter, page = 1, pageSize = 50) => {
     const found = filterSuppliers(await currentIndex(await deps.db(), deps.tenantId()), filter);
@@ -107,9 +107,7 @@ export function createLocalSupplierRepository(deps: LocalRepositoryDeps): Suppli
       const changes: Partial<Supplier> = SupplierError.parseInput(UpdateSupplierInput, patch);
       // The edited record must still pass the rules of a new one (a phone or an e-mail stays), as the
       // server checks every pushed record so.
-      return change(id, changes, async (next) => {
-        SupplierError.parseInput(SupplierInput, next);
-      });
+      return change(id, changes, (next) => SupplierError.parseInput(SupplierInput, next));
     },
 
     deactivate: (id) => setActive(id, false),
