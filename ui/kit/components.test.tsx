@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { Calendar } from "./Calendar";
+import { CurrencySelect, currencyOptions } from "./CurrencySelect";
 import { todayDate } from "./calendarRules";
 import { DateInput, MonthInput } from "./DateInput";
 import { DataTable } from "./DataTable";
@@ -156,6 +157,48 @@ describe("SearchSelect", () => {
     await user.click(screen.getByText("outside"));
     expect(screen.queryByRole("listbox")).toBeNull();
     expect(onBlur).toHaveBeenCalledTimes(1);
+  });
+
+  it("closes when the page scrolls, not when a field elsewhere scrolls its own text", async () => {
+    const user = userEvent.setup();
+    render(
+      <div>
+        <SearchSelect options={options} value="" onChange={() => {}} display="x" />
+        <input aria-label="elsewhere" />
+      </div>,
+    );
+    await user.click(screen.getByRole("button", { name: "x" }));
+    fireEvent.scroll(screen.getByLabelText("elsewhere"));
+    expect(screen.getByRole("listbox")).toBeInTheDocument();
+    fireEvent.scroll(document);
+    expect(screen.queryByRole("listbox")).toBeNull();
+  });
+});
+
+describe("CurrencySelect", () => {
+  it("offers the allowed currencies, those with a rate today first, each with its hint", () => {
+    const rates = new Map([
+      ["USD", 1],
+      ["TRY", 32.5],
+    ]);
+    expect(currencyOptions(["EUR", "TRY", "USD"], rates)).toEqual([
+      { value: "USD", label: "🇺🇸 دولار أمريكي (USD)", keywords: "USD", hint: "العملة الأساسية" },
+      { value: "TRY", label: "🇹🇷 ليرة تركية (TRY)", keywords: "TRY", hint: "الدولار = 32.5" },
+      { value: "EUR", label: "🇪🇺 يورو (EUR)", keywords: "EUR", hint: "بلا سعر اليوم" },
+    ]);
+    expect(currencyOptions(undefined, null)[0]).not.toHaveProperty("hint");
+  });
+
+  it("finds a currency by its code and shows the empty choice's label", async () => {
+    const user = userEvent.setup();
+    const picked = vi.fn();
+    render(<CurrencySelect label="العملة" value="" emptyLabel="الكل" onChange={picked} />);
+    expect(screen.getByLabelText("العملة")).toHaveTextContent("الكل");
+    await user.click(screen.getByLabelText("العملة"));
+    await user.type(screen.getByRole("combobox"), "jod");
+    expect(screen.getAllByRole("option").map((o) => o.textContent)).toEqual(["🇯🇴 دينار أردني (JOD)"]);
+    await user.keyboard("{Enter}");
+    expect(picked).toHaveBeenCalledWith("JOD");
   });
 });
 

@@ -1,6 +1,6 @@
 export { Button, buttonClass, classNames, type ButtonProps } from "./Button";
 export { Field, TextInput, Select, useFieldId, type FieldProps, type SelectOption } from "./Field";
-export { EmptyState, Chip, KpiCard, Panel, Modal, type ChipTone } from "./Display";
+export { EmptyState, Chip, Facts, KpiCard, Pager, Panel, Modal, type ChipTone } from "./Display";
 export { DataTable, type Column } from "./DataTable";
 export { FileDropZone } from "./FileDropZone";
 export { DateInput, MonthInput } from "./DateInput";
@@ -9,3 +9,4 @@ export { normalizeForMatch, type SearchOption } from "./match";
 export { normalizeDigits, installDigitNormalization } from "./digits";
 export { MONTH_NAMES, WEEKDAY_HEADERS, todayDate } from "./calendarRules";
 export { flagOf } from "./phone";
+export { CurrencySelect, currencyOptions, type CurrencySelectProps } from "./CurrencySelect";

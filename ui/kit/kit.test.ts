@@ -10,6 +10,7 @@ import {
 } from "./calendarRules";
 import { normalizeDigits } from "./digits";
 import { filterOptions, normalizeForMatch } from "./match";
+import { COUNTRIES } from "../shared/countries";
 import { composePhone, splitPhone } from "./phone";
 
 describe("normalizeDigits", () => {
@@ -89,8 +90,8 @@ describe("search matching", () => {
 
 describe("phone numbers", () => {
   const countries = [
-    { iso: "SY", dial: "963" },
-    { iso: "DE", dial: "49" },
+    { iso: "SY", dial: "963", trunk: "0" },
+    { iso: "DE", dial: "49", trunk: "0" },
     { iso: "US", dial: "1" },
     { iso: "CA", dial: "1" },
     { iso: "AG", dial: "1268" },
@@ -113,4 +114,26 @@ describe("phone numbers", () => {
     ["US", "", ""],
     ["SY", " - ", ""],
   ])("composes %s + %s", (iso, local, stored) => expect(composePhone(iso, local, countries)).toBe(stored));
+
+  // Where the leading 0 belongs to the number it stays; only a trunk prefix is dropped.
+  it.each([
+    ["IT", "06 1234 5678", "+390612345678"],
+    ["CI", "07 07 12 34 56", "+2250707123456"],
+    ["BJ", "01 97 12 34 56", "+2290197123456"],
+    ["CG", "06 612 3456", "+242066123456"],
+    ["SY", "011 223 3445", "0112233445"],
+    ["GB", "020 7946 0018", "+442079460018"],
+    ["RU", "8 912 345 67 89", "+79123456789"],
+    ["HU", "06 1 234 5678", "+3612345678"],
+  ])("composes %s + %s with the real table as %s, and reopens it unchanged", (iso, local, stored) => {
+    expect(composePhone(iso, local, COUNTRIES)).toBe(stored);
+    const reopened = splitPhone(stored, COUNTRIES);
+    expect(reopened.iso).toBe(iso);
+    expect(composePhone(reopened.iso, reopened.local, COUNTRIES)).toBe(stored);
+  });
+
+  it("dials the Vatican through Italy's code", () => {
+    expect(COUNTRIES.find((c) => c.iso === "VA")?.dial).toBe("39");
+    expect(splitPhone("+390669812345", COUNTRIES).iso).toBe("IT");
+  });
 });

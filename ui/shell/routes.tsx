@@ -35,6 +35,12 @@ const finance = {
   BalancesPage: lazy(() => import("../features/finance/BalancesPage")),
 };
 
+const suppliers = {
+  SupplierListPage: lazy(() => import("../features/suppliers/SupplierListPage")),
+  SupplierFormPage: lazy(() => import("../features/suppliers/SupplierFormPage")),
+  SupplierDetailsPage: lazy(() => import("../features/suppliers/SupplierDetailsPage")),
+};
+
 /** Every guarded path; a title marks a feature not in this build yet. */
 export const SCREENS: readonly { path: string; screen: Screen | string }[] = [
   { path: "/", screen: "لوحة التحكم" },
@@ -48,10 +54,10 @@ export const SCREENS: readonly { path: string; screen: Screen | string }[] = [
   { path: "/bookings/:id", screen: "تفاصيل الحجز" },
   { path: "/bookings/:id/edit", screen: "تعديل الحجز" },
   { path: "/settings/service-types", screen: "أنواع الخدمات" },
-  { path: "/suppliers", screen: "الموردون" },
-  { path: "/suppliers/new", screen: "مورد جديد" },
-  { path: "/suppliers/:id", screen: "تفاصيل المورد" },
-  { path: "/suppliers/:id/edit", screen: "تعديل المورد" },
+  { path: "/suppliers", screen: suppliers.SupplierListPage },
+  { path: "/suppliers/new", screen: suppliers.SupplierFormPage },
+  { path: "/suppliers/:id", screen: suppliers.SupplierDetailsPage },
+  { path: "/suppliers/:id/edit", screen: suppliers.SupplierFormPage },
   { path: "/finance", screen: finance.FinancePage },
   { path: "/finance/cashboxes", screen: finance.CashboxesPage },
   { path: "/finance/rates", screen: finance.RatesPage },
