@@ -14,19 +14,19 @@ export interface CurrencySelectProps extends FieldProps {
   placeholder?: string;
   disabled?: boolean;
   /** Today's rate per currency (units per dollar), when the user may see them. */
-  rates?: ReadonlyMap<string, number> | null;
+  rates?: Readonly<Record<string, number>> | null;
 }
 
-function rateHint(code: string, rates: ReadonlyMap<string, number>): string {
+function rateHint(code: string, rates: Readonly<Record<string, number>>): string {
   if (code === BASE_CURRENCY) return "العملة الأساسية";
-  const rate = rates.get(code);
+  const rate = rates[code];
   return rate === undefined ? "بلا سعر اليوم" : `الدولار = ${formatAmount(rate, code)}`;
 }
 
 /** The options in table order; with today's rates, those with a rate come first, each with its hint. */
 export function currencyOptions(
   allowed: readonly string[] | undefined,
-  rates: ReadonlyMap<string, number> | null | undefined,
+  rates: Readonly<Record<string, number>> | null | undefined,
 ): SearchOption[] {
   const rows = allowed ? CURRENCIES.filter((row) => allowed.includes(row.code)) : CURRENCIES;
   const options = rows.map((row) => ({
@@ -36,7 +36,7 @@ export function currencyOptions(
     ...(rates ? { hint: rateHint(row.code, rates) } : {}),
   }));
   if (!rates) return options;
-  const hasRate = (option: SearchOption) => rates.has(option.value);
+  const hasRate = (option: SearchOption) => rates[option.value] !== undefined;
   return [...options.filter(hasRate), ...options.filter((option) => !hasRate(option))];
 }
 

@@ -177,10 +177,7 @@ describe("SearchSelect", () => {
 
 describe("CurrencySelect", () => {
   it("offers the allowed currencies, those with a rate today first, each with its hint", () => {
-    const rates = new Map([
-      ["USD", 1],
-      ["TRY", 32.5],
-    ]);
+    const rates = { USD: 1, TRY: 32.5 };
     expect(currencyOptions(["EUR", "TRY", "USD"], rates)).toEqual([
       { value: "USD", label: "🇺🇸 دولار أمريكي (USD)", keywords: "USD", hint: "العملة الأساسية" },
       { value: "TRY", label: "🇹🇷 ليرة تركية (TRY)", keywords: "TRY", hint: "الدولار = 32.5" },

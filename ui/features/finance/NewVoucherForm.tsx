@@ -2,6 +2,7 @@ import { useState, type FormEvent } from "react";
 import { Button, DateInput, EmptyState, Panel, Select, TextInput, todayDate } from "../../kit";
 import { BASE_CURRENCY, VoucherInput, currencyLabel, type PartyType } from "../../shared/finance";
 import { firstErrors, type FieldErrors } from "../../shared/validation";
+import { useSupplierOptions } from "../suppliers";
 import { financeApi } from "./api";
 import {
   AMOUNT_INPUT,
@@ -13,13 +14,7 @@ import {
 } from "./display";
 import { ReadStatus } from "./FinanceFrame";
 import { TodayConversion } from "./money";
-import {
-  useBookingPayment,
-  useCashboxes,
-  useFinanceMutation,
-  useRatesInForce,
-  useSupplierOptions,
-} from "./queries";
+import { useBookingPayment, useCashboxes, useFinanceMutation, useRatesInForce } from "./queries";
 import {
   activeCashboxes,
   cashboxLabel,

@@ -1,14 +1,15 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
-import { Field, SearchSelect, classNames, useFieldId, type SearchOption } from "../../kit";
+import {
+  CurrencySelect as KitCurrencySelect,
+  classNames,
+  type CurrencySelectProps as KitCurrencySelectProps,
+} from "../../kit";
 import { hideFromTopLayer, popoverMode, showInTopLayer } from "../../kit/topLayer";
 import {
-  BASE_CURRENCY,
-  CURRENCIES,
   CURRENCY_LABELS,
   conversionsToday,
   currencyFlag,
   currencyLabel,
-  currencyOptionLabel,
   formatAmount,
   type CurrencyCode,
   type TodayRates,
@@ -134,75 +135,7 @@ export function TodayConversion({
   );
 }
 
-/** The reference currencies as picker options: with today's rates, those with a rate first, each hinted. */
-function currencyOptions(
-  today: TodayRates | null,
-  allowed?: readonly CurrencyCode[],
-  emptyLabel?: string,
-): SearchOption[] {
-  const rows = allowed ? CURRENCIES.filter((row) => allowed.includes(row.code)) : CURRENCIES;
-  const options: SearchOption[] = rows.map((row) => ({
-    value: row.code,
-    label: currencyOptionLabel(row.code),
-    keywords: row.code,
-    hint: !today
-      ? undefined
-      : row.code === BASE_CURRENCY
-        ? "العملة الأساسية"
-        : hasRate(today, row.code)
-          ? `الدولار = ${formatAmount(today.rates[row.code], row.code)}`
-          : "بلا سعر اليوم",
-  }));
-  const ordered = today
-    ? [...options.filter((o) => hasRate(today, o.value)), ...options.filter((o) => !hasRate(today, o.value))]
-    : options;
-  return emptyLabel != null ? [{ value: "", label: emptyLabel }, ...ordered] : ordered;
-}
-
-export interface CurrencySelectProps {
-  id?: string;
-  label: string;
-  value: CurrencyCode;
-  onChange: (code: CurrencyCode) => void;
-  allowed?: readonly CurrencyCode[];
-  emptyLabel?: string;
-  placeholder?: string;
-  disabled?: boolean;
-  hint?: string;
-  error?: string;
-}
-
-/** A searchable currency picker over the reference table. */
-export function CurrencySelect({
-  id,
-  label,
-  value,
-  onChange,
-  allowed,
-  emptyLabel,
-  placeholder = "اختر العملة",
-  disabled,
-  hint,
-  error,
-}: CurrencySelectProps) {
-  const fieldId = useFieldId(id);
-  const today = useTodayRates();
-  return (
-    <Field id={fieldId} label={label} hint={hint} error={error}>
-      <SearchSelect
-        id={fieldId}
-        options={currencyOptions(today, allowed, emptyLabel)}
-        value={value}
-        onChange={onChange}
-        disabled={disabled}
-        display={
-          value ? currencyOptionLabel(value) : <span className="muted">{emptyLabel ?? placeholder}</span>
-        }
-        searchPlaceholder="ابحث بالاسم أو الرمز"
-        emptyText="لا توجد عملة بهذا الاسم"
-        minPanelWidth={today ? 340 : 240}
-        aria-invalid={error ? true : undefined}
-      />
-    </Field>
-  );
+/** The kit's currency picker, hinted with today's rates when the user may see them. */
+export function CurrencySelect(props: Omit<KitCurrencySelectProps, "rates">) {
+  return <KitCurrencySelect {...props} rates={useTodayRates()?.rates} />;
 }

@@ -1,8 +1,8 @@
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { apiJson, NetworkError, ApiError } from "../../core/api";
-import { useCan, useFeatureMutation } from "../../core/feature";
+import { useFeatureMutation } from "../../core/feature";
 import { authRoutes, type OfficeSettings } from "../../shared/auth";
-import { financeApi, withQuery } from "./api";
+import { financeApi } from "./api";
 import { CURRENCIES_FRESH_MS, financeKeys } from "./keys";
 import type { RateHistoryFilter, VoucherFilter } from "./types";
 
@@ -60,29 +60,6 @@ export const useBookingPayment = (bookingId: string | null | undefined) =>
     queryFn: () => financeApi.bookingPayment(bookingId ?? ""),
     enabled: !!bookingId,
   });
-
-export interface SupplierOption {
-  id: string;
-  name: string;
-}
-
-// The supplier choices of the voucher form, under the suppliers feature's own key so its writes refresh them.
-// A stand-in until that feature offers its options read: the active suppliers, one page of the largest size.
-const SUPPLIER_OPTIONS_KEY = ["suppliers", "options"] as const;
-const SUPPLIER_OPTIONS_FRESH_MS = 30_000;
-
-export function useSupplierOptions() {
-  const can = useCan();
-  return useQuery({
-    queryKey: SUPPLIER_OPTIONS_KEY,
-    queryFn: async () => {
-      const page = await apiJson<{ items: SupplierOption[] }>(withQuery("/suppliers", { pageSize: 200 }));
-      return page.items.map(({ id, name }) => ({ id, name }));
-    },
-    enabled: can("suppliers.view"),
-    staleTime: SUPPLIER_OPTIONS_FRESH_MS,
-  });
-}
 
 // The office's details for receipts, under the key the settings screen saves to.
 const OFFICE_SETTINGS_KEY = ["office-settings"] as const;
