@@ -167,15 +167,12 @@ json expiringDocuments(store::Connection& c, store::Dialect dialect, const std::
   std::map<std::string, json> names;
   for (const auto& t : store::findRecords(c, entities::travelers().table, tenantId, travelerIds))
     if (entities::isLive(t)) names[t["id"].get<std::string>()] = t["fullName"];
-  json out = json::array();
   for (auto& d : found) {
-    const std::string expiry = d["expiryDate"];
     const auto name = names.find(d["travelerId"].get<std::string>());
     d["travelerName"] = name == names.end() ? json{} : name->second;
-    d["daysLeft"] = domain::reports::days_between(today, expiry);
-    out.push_back(std::move(d));
+    d["daysLeft"] = domain::reports::days_between(today, d["expiryDate"].get<std::string>());
   }
-  return out;
+  return found;
 }
 
 json findType(store::Connection& c, const std::string& tenantId, const std::string& id) {
