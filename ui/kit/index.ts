@@ -1,4 +1,5 @@
 export { Button, buttonClass, classNames, type ButtonProps } from "./Button";
+export { IconButton, type GlyphName } from "./IconButton";
 export { Field, TextInput, Select, useFieldId, type FieldProps, type SelectOption } from "./Field";
 export { EmptyState, Chip, KpiCard, Panel, Modal, type ChipTone } from "./Display";
 export { DataTable, type Column } from "./DataTable";
@@ -7,5 +8,5 @@ export { DateInput, MonthInput } from "./DateInput";
 export { SearchSelect } from "./SearchSelect";
 export { normalizeForMatch, type SearchOption } from "./match";
 export { normalizeDigits, installDigitNormalization } from "./digits";
-export { MONTH_NAMES, WEEKDAY_HEADERS, todayDate } from "./calendarRules";
+export { MONTH_NAMES, WEEKDAY_HEADERS, formatDayFirst, todayDate } from "./calendarRules";
 export { flagOf } from "./phone";

@@ -97,6 +97,27 @@ describe("staff", () => {
     fireEvent.click(within(other).getByRole("button", { name: "إيقاف" }));
     await waitFor(() => expect(calls.at(-2)).toMatchObject({ method: "PATCH", body: { isActive: false } }));
   });
+
+  it("names each compact row action and reaches them all from the keyboard", async () => {
+    fakeServer({ "GET /users": users, "GET /roles": roles });
+    renderRoutes("/users");
+    const row = (await screen.findByText("ليلى")).closest("tr")!;
+    const actions = within(row).getAllByRole("button");
+    expect(actions.map((button) => [button.getAttribute("aria-label"), button.title])).toEqual([
+      ["تعديل", "تعديل"],
+      ["كلمة السر", "كلمة السر"],
+      ["إيقاف", "إيقاف"],
+    ]);
+    actions[0].focus();
+    await userEvent.tab();
+    expect(actions[1]).toHaveFocus();
+    await userEvent.keyboard("{Enter}");
+    const dialog = await screen.findByRole("dialog", { name: "كلمة سر جديدة · ليلى" });
+    fireEvent.click(within(dialog).getByRole("button", { name: "إلغاء" }));
+    actions[2].focus();
+    await userEvent.keyboard(" ");
+    await waitFor(() => expect(calls.at(-2)).toMatchObject({ method: "PATCH", body: { isActive: false } }));
+  });
 });
 
 describe("every screen", () => {
@@ -271,5 +292,47 @@ describe("office settings and audit", () => {
     await screen.findByText("صفحة 3 من 3 · 120 عملية");
     expect(screen.getByRole("button", { name: "التالي" })).toBeDisabled();
     expect(calls.filter((c) => c.path === "/audit")).toHaveLength(3);
+  });
+
+  it("labels a record's fields in Arabic, hides its header and isolates each value", async () => {
+    const header = { id: "0f8fad5b-d9cb-469f-a165-70867728950e", tenantId: "t", version: 3, updatedAt: "x" };
+    const entry = (action: string, before: unknown, after: unknown) => ({
+      id: crypto.randomUUID(),
+      userId: MANAGER_ID,
+      userName: "سامر",
+      entity: "travelers",
+      entityId: header.id,
+      action,
+      before,
+      after,
+      createdAt: "2024-06-01T09:05:00Z",
+    });
+    const created = { ...header, fullName: "محمد أحمد", birthDate: "1978-07-25", deletedAt: null };
+    fakeServer({
+      "GET /roles": roles,
+      "GET /audit": {
+        items: [
+          entry("create", null, created),
+          entry("update", { passportNo: "AB123456" }, { passportNo: "N0123456" }),
+          entry("delete", created, { ...created, version: 4, deletedAt: "2024-06-02T10:00:00Z" }),
+        ],
+        total: 3,
+        page: 1,
+      },
+    });
+    renderRoutes("/users/audit");
+    await screen.findByText("صفحة 1 من 1 · 3 عملية");
+    const [create, update, remove] = screen.getAllByRole("list").map((list) =>
+      within(list)
+        .getAllByRole("listitem")
+        .map((line) => [line.textContent, [...line.querySelectorAll("bdi")].map((bdi) => bdi.textContent)]),
+    );
+    expect(create).toEqual([
+      ["الاسم الكامل: محمد أحمد", ["محمد أحمد"]],
+      ["تاريخ الميلاد: 25/07/1978", ["25/07/1978"]],
+    ]);
+    expect(update).toEqual([["رقم الجواز: AB123456 ← N0123456", ["AB123456", "N0123456"]]]);
+    expect(remove).toEqual([["الاسم الكامل: محمد أحمد", ["محمد أحمد"]]]);
+    expect(document.body.textContent).not.toMatch(/tenantId|version|birthDate|0f8fad5b/);
   });
 });
