@@ -1,4 +1,4 @@
-import type { ButtonHTMLAttributes } from "react";
+import type { ButtonHTMLAttributes, Ref } from "react";
 import { buttonClass, classNames, type ButtonProps } from "./Button";
 
 // Line glyphs of row actions, drawn in the current text colour.
@@ -9,6 +9,7 @@ const GLYPHS = {
   play: "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18zM10 8.5v7l5.5-3.5z",
   trash: "M4 7h16M10 11v6M14 11v6M6 7l1 13h10l1-13M9 7V4h6v3",
   ban: "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18zM5.6 5.6l12.8 12.8",
+  more: "M5 13a1 1 0 1 0 0-2 1 1 0 0 0 0 2zM12 13a1 1 0 1 0 0-2 1 1 0 0 0 0 2zM19 13a1 1 0 1 0 0-2 1 1 0 0 0 0 2z",
 } as const;
 
 export type GlyphName = keyof typeof GLYPHS;
@@ -18,6 +19,7 @@ export interface IconButtonProps extends Omit<ButtonHTMLAttributes<HTMLButtonEle
   /** The action's name: the tooltip and what assistive technology reads. */
   label: string;
   variant?: ButtonProps["variant"];
+  ref?: Ref<HTMLButtonElement>;
 }
 
 /** A small square button showing only a glyph, so row actions fit the narrowest table. */

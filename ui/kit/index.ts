@@ -1,5 +1,6 @@
 export { Button, buttonClass, classNames, type ButtonProps } from "./Button";
 export { IconButton, type GlyphName } from "./IconButton";
+export { RowActions, type RowAction } from "./RowActions";
 export { Field, TextInput, Select, useFieldId, type FieldProps, type SelectOption } from "./Field";
 export { EmptyState, Chip, KpiCard, Panel, Modal, type ChipTone } from "./Display";
 export { DataTable, type Column } from "./DataTable";

@@ -3,7 +3,7 @@ import { useState } from "react";
 import { useSession } from "../../core/session";
 import { CreateUserInput, ResetPasswordInput } from "../../shared/auth";
 import { firstErrors, type FieldErrors } from "../../shared/validation";
-import { Button, Chip, DataTable, IconButton, Modal, Select, TextInput, type Column } from "../../kit";
+import { Button, Chip, DataTable, Modal, RowActions, Select, TextInput, type Column } from "../../kit";
 import { PhoneInput } from "../../kit/CountryInputs";
 import { AdminPage, ListStatus } from "./AdminTabs";
 import { useAdminMutation } from "./adminMutation";
@@ -40,19 +40,24 @@ export default function UsersPage() {
       key: "actions",
       header: "",
       render: (u) => (
-        <div className="row-actions">
-          <IconButton glyph="edit" label="تعديل" onClick={() => setEditing(u)} />
-          <IconButton glyph="key" label="كلمة السر" onClick={() => setResetting(u)} />
-          {u.id !== ownId && (
-            <IconButton
-              glyph={u.isActive ? "pause" : "play"}
-              label={u.isActive ? "إيقاف" : "تفعيل"}
-              variant={u.isActive ? "danger" : "default"}
-              disabled={toggle.isPending}
-              onClick={() => toggle.mutate({ id: u.id, body: { isActive: !u.isActive } })}
-            />
-          )}
-        </div>
+        <RowActions
+          label={`إجراءات ${u.name}`}
+          actions={[
+            { glyph: "edit", label: "تعديل", onClick: () => setEditing(u) },
+            { glyph: "key", label: "كلمة السر", onClick: () => setResetting(u) },
+            ...(u.id === ownId
+              ? []
+              : [
+                  {
+                    glyph: u.isActive ? "pause" : "play",
+                    label: u.isActive ? "إيقاف" : "تفعيل",
+                    variant: u.isActive ? "danger" : "default",
+                    disabled: toggle.isPending,
+                    onClick: () => toggle.mutate({ id: u.id, body: { isActive: !u.isActive } }),
+                  } as const,
+                ]),
+          ]}
+        />
       ),
     },
   ];

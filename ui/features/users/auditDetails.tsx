@@ -82,9 +82,13 @@ export function auditDetails(
   after: unknown,
   roleNames: Readonly<Record<string, string>> = {},
 ): AuditDetail[] {
+  const blank = (value: string | null) => value === null || value === "—";
   const shown = (changes: AuditChange[]) =>
     changes
-      .filter(({ member }) => !HEADER_MEMBERS.has(member))
+      // A field left empty on both sides (say, an optional one of a new record) says nothing.
+      .filter(
+        ({ member, before: was, after: now }) => !HEADER_MEMBERS.has(member) && !(blank(was) && blank(now)),
+      )
       .map(({ member, before: was, after: now }) => ({
         label: RECORD_FIELD_LABELS[member] ?? member,
         before: readable(was),

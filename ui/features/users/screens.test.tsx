@@ -98,25 +98,37 @@ describe("staff", () => {
     await waitFor(() => expect(calls.at(-2)).toMatchObject({ method: "PATCH", body: { isActive: false } }));
   });
 
-  it("names each compact row action and reaches them all from the keyboard", async () => {
+  it("names each compact row action and reaches them all from the keyboard, inline or through the menu", async () => {
     fakeServer({ "GET /users": users, "GET /roles": roles });
     renderRoutes("/users");
     const row = (await screen.findByText("ليلى")).closest("tr")!;
-    const actions = within(row).getAllByRole("button");
-    expect(actions.map((button) => [button.getAttribute("aria-label"), button.title])).toEqual([
+    const inline = within(row).getAllByRole("button").slice(0, 3);
+    expect(inline.map((button) => [button.getAttribute("aria-label"), button.title])).toEqual([
       ["تعديل", "تعديل"],
       ["كلمة السر", "كلمة السر"],
       ["إيقاف", "إيقاف"],
     ]);
-    actions[0].focus();
+    inline[0].focus();
     await userEvent.tab();
-    expect(actions[1]).toHaveFocus();
+    expect(inline[1]).toHaveFocus();
+
+    // The narrow table's menu: ArrowDown opens it on its first item, Escape returns to its button.
+    const more = within(row).getByRole("button", { name: "إجراءات ليلى" });
+    more.focus();
+    await userEvent.keyboard("{ArrowDown}");
+    const menu = screen.getByRole("menu", { name: "إجراءات ليلى" });
+    expect(within(menu).getByRole("menuitem", { name: "تعديل" })).toHaveFocus();
+    await userEvent.keyboard("{End}");
+    expect(within(menu).getByRole("menuitem", { name: "إيقاف" })).toHaveFocus();
+    await userEvent.keyboard("{ArrowDown}");
+    expect(within(menu).getByRole("menuitem", { name: "تعديل" })).toHaveFocus();
+    await userEvent.keyboard("{Escape}");
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(more).toHaveFocus();
     await userEvent.keyboard("{Enter}");
-    const dialog = await screen.findByRole("dialog", { name: "كلمة سر جديدة · ليلى" });
-    fireEvent.click(within(dialog).getByRole("button", { name: "إلغاء" }));
-    actions[2].focus();
-    await userEvent.keyboard(" ");
-    await waitFor(() => expect(calls.at(-2)).toMatchObject({ method: "PATCH", body: { isActive: false } }));
+    await userEvent.keyboard("{ArrowDown}{Enter}");
+    expect(await screen.findByRole("dialog", { name: "كلمة سر جديدة · ليلى" })).toBeInTheDocument();
+    await waitFor(() => expect(screen.getByLabelText("كلمة السر الجديدة")).toHaveFocus());
   });
 });
 
@@ -307,7 +319,13 @@ describe("office settings and audit", () => {
       after,
       createdAt: "2024-06-01T09:05:00Z",
     });
-    const created = { ...header, fullName: "محمد أحمد", birthDate: "1978-07-25", deletedAt: null };
+    const created = {
+      ...header,
+      fullName: "محمد أحمد",
+      birthDate: "1978-07-25",
+      notes: null,
+      deletedAt: null,
+    };
     fakeServer({
       "GET /roles": roles,
       "GET /audit": {
