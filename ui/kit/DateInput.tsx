@@ -1,9 +1,9 @@
-import { useLayoutEffect, useRef, useState, type InputHTMLAttributes, type KeyboardEvent } from "react";
+import { useRef, useState, type InputHTMLAttributes, type KeyboardEvent } from "react";
 import { classNames } from "./Button";
 import { Calendar } from "./Calendar";
 import { formatDayFirst, maskDayFirst, parseDayFirst, type CalendarMode } from "./calendarRules";
 import { Field, invalidProps, useFieldId, type FieldProps } from "./Field";
-import { hideFromTopLayer, popoverMode, setValueAsUser, showInTopLayer } from "./topLayer";
+import { popoverMode, setValueAsUser, useTopLayerPopup } from "./topLayer";
 
 export type DateInputProps = FieldProps &
   Omit<InputHTMLAttributes<HTMLInputElement>, "type" | "min" | "max" | "value" | "defaultValue"> & {
@@ -91,20 +91,7 @@ function CalendarInput({
   }
   const canPick = !disabled && !readOnly;
 
-  useLayoutEffect(() => {
-    const popup = popupRef.current;
-    if (!open || !popup || !textRef.current) return;
-    showInTopLayer(popup);
-    placePopup(popup, textRef.current);
-    const onToggle = (event: Event) => {
-      if ((event as ToggleEvent).newState === "closed") setOpened(null);
-    };
-    popup.addEventListener("toggle", onToggle);
-    return () => {
-      popup.removeEventListener("toggle", onToggle);
-      hideFromTopLayer(popup);
-    };
-  }, [open]);
+  useTopLayerPopup(open, popupRef, textRef, placePopup, () => setOpened(null));
 
   const store = (next: string) => {
     setDrawn(next);

@@ -40,19 +40,26 @@ export function IconButton({
       title={title ?? label}
       {...rest}
     >
-      <svg
-        viewBox="0 0 24 24"
-        width="18"
-        height="18"
-        fill="none"
-        stroke="currentColor"
-        strokeWidth="1.8"
-        strokeLinecap="round"
-        strokeLinejoin="round"
-        aria-hidden="true"
-      >
-        <path d={GLYPHS[glyph]} />
-      </svg>
+      <LineGlyph path={GLYPHS[glyph]} />
     </button>
+  );
+}
+
+/** A 24-unit line drawing in the current text colour, hidden from assistive technology. */
+export function LineGlyph({ path, size = 18 }: { path: string; size?: number }) {
+  return (
+    <svg
+      viewBox="0 0 24 24"
+      width={size}
+      height={size}
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="1.8"
+      strokeLinecap="round"
+      strokeLinejoin="round"
+      aria-hidden="true"
+    >
+      <path d={path} />
+    </svg>
   );
 }

@@ -1,6 +1,6 @@
 import { useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { IconButton, type GlyphName } from "./IconButton";
-import { hideFromTopLayer, popoverMode, showInTopLayer } from "./topLayer";
+import { popoverMode, useTopLayerPopup } from "./topLayer";
 
 export interface RowAction {
   glyph: GlyphName;
@@ -52,20 +52,9 @@ function RowMenu({ label, actions }: { label: string; actions: readonly RowActio
     ...(menu.current?.querySelectorAll<HTMLButtonElement>("[role=menuitem]:enabled") ?? []),
   ];
 
+  useTopLayerPopup(open, menu, trigger, placeMenu, () => setOpen(false));
   useLayoutEffect(() => {
-    const popup = menu.current;
-    if (!open || !popup || !trigger.current) return;
-    showInTopLayer(popup);
-    placeMenu(popup, trigger.current);
-    items()[0]?.focus();
-    const onToggle = (event: Event) => {
-      if ((event as ToggleEvent).newState === "closed") setOpen(false);
-    };
-    popup.addEventListener("toggle", onToggle);
-    return () => {
-      popup.removeEventListener("toggle", onToggle);
-      hideFromTopLayer(popup);
-    };
+    if (open) items()[0]?.focus();
   }, [open]);
 
   const close = () => {

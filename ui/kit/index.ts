@@ -1,5 +1,5 @@
 export { Button, buttonClass, classNames, type ButtonProps } from "./Button";
-export { IconButton, type GlyphName } from "./IconButton";
+export { IconButton, LineGlyph, type GlyphName } from "./IconButton";
 export { RowActions, type RowAction } from "./RowActions";
 export { Field, TextInput, Select, useFieldId, type FieldProps, type SelectOption } from "./Field";
 export { EmptyState, Chip, KpiCard, Panel, Modal, type ChipTone } from "./Display";
