@@ -74,8 +74,8 @@ describe("every screen at the shell's widths", () => {
           await page.getByText(shown).first().waitFor();
           await page.waitForLoadState("networkidle");
           assert.equal(await page.locator("html").getAttribute("data-theme"), theme);
-          assert.deepEqual(await page.evaluate(overflowing), [], `${path} at ${width} px`);
           await screenshot(page, `${name}-${width}-${theme}`);
+          assert.deepEqual(await page.evaluate(overflowing), [], `${path} at ${width} px`);
         }
       });
     }

@@ -52,6 +52,7 @@ const RECORD_FIELD_LABELS: Readonly<Record<string, string>> = {
   supplierPenalty: "غرامة المورد",
   amount: "المبلغ",
   date: "التاريخ",
+  userId: "الموظف",
   createdBy: "أنشأه",
   createdAt: "وقت الإنشاء",
 };
