@@ -1,10 +1,13 @@
 import { describe, expect, it } from "vitest";
 import {
   addDays,
+  formatDayFirst,
   initialMonthView,
   isOutOfRange,
   leadingBlanks,
+  maskDayFirst,
   parseCalendarValue,
+  parseDayFirst,
   tabStopDay,
   yearOptions,
 } from "./calendarRules";
@@ -66,6 +69,58 @@ describe("calendar rules", () => {
     expect(tabStopDay({ year: 2024, month: 5 }, "2024-07-20", "2024-06-03")).toBe(3);
     expect(tabStopDay({ year: 2024, month: 6 }, "", "2024-06-03")).toBe(1);
   });
+});
+
+describe("day-first date text", () => {
+  it.each([
+    ["25/07/1978", "date", "1978-07-25"],
+    ["5/7/1978", "date", "1978-07-05"],
+    [" 25-07-1978 ", "date", "1978-07-25"],
+    ["25.07.1978", "date", "1978-07-25"],
+    ["25 07 1978", "date", "1978-07-25"],
+    ["25071978", "date", "1978-07-25"],
+    ["٢٥/٠٧/١٩٧٨", "date", "1978-07-25"],
+    ["1978-07-25", "date", "1978-07-25"],
+    ["29/02/2024", "date", "2024-02-29"],
+    ["", "date", ""],
+    ["   ", "date", ""],
+    ["29/02/2023", "date", null],
+    ["07/25/1978", "date", null],
+    ["00/07/1978", "date", null],
+    ["25/00/1978", "date", null],
+    ["25/07/78", "date", null],
+    ["25/07/", "date", null],
+    ["1978/07/25", "date", null],
+    ["07/2024", "month", "2024-07"],
+    ["7-2024", "month", "2024-07"],
+    ["072024", "month", "2024-07"],
+    ["2024-07", "month", "2024-07"],
+    ["13/2024", "month", null],
+    ["25/07/1978", "month", null],
+  ] as const)("%j as a %s → %j", (text, mode, value) => expect(parseDayFirst(text, mode)).toBe(value));
+
+  it.each([
+    ["1978-07-25", "date", "25/07/1978"],
+    ["0987-01-02", "date", "02/01/0987"],
+    ["2024-07", "month", "07/2024"],
+    ["2024-07", "date", ""],
+    ["1978-07-25", "month", ""],
+    ["2023-02-29", "date", ""],
+    ["", "date", ""],
+  ] as const)("%j shown as a %s → %j", (value, mode, text) => expect(formatDayFirst(value, mode)).toBe(text));
+
+  it.each([
+    ["2", "25", "date", "25/"],
+    ["25/0", "25/07", "date", "25/07/"],
+    ["25/07/197", "25/07/1978", "date", "25/07/1978"],
+    ["25/", "25//", "date", "25/"],
+    ["25/", "25", "date", "25"],
+    ["", "25/07/1978", "date", "25/07/1978"],
+    ["0", "07", "month", "07/"],
+    ["07/", "07/2", "month", "07/2"],
+  ] as const)("typing %j → %j in a %s field shows %j", (before, typed, mode, shown) =>
+    expect(maskDayFirst(before, typed, mode)).toBe(shown),
+  );
 });
 
 describe("search matching", () => {

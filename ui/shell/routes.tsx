@@ -2,6 +2,7 @@ import { lazy, type ComponentType, type LazyExoticComponent } from "react";
 import type { RouteObject } from "react-router";
 import { NotFoundPage, ComingSoonPage } from "./pages";
 import { RequireSession } from "./RequireSession";
+import { RouteError } from "./RouteError";
 import { Shell } from "./Shell";
 import { LoginPage } from "./signin/LoginPage";
 
@@ -82,15 +83,21 @@ function elementOf(screen: Screen | string) {
 }
 
 export const ROUTES: RouteObject[] = [
-  { path: "/login", element: <LoginPage /> },
+  { path: "/login", element: <LoginPage />, errorElement: <RouteError page /> },
   {
+    errorElement: <RouteError page />,
     element: (
       <RequireSession>
         <Shell />
       </RequireSession>
     ),
     children: [
-      ...SCREENS.map(({ path, screen }) => ({ path, element: elementOf(screen) })),
+      // A screen's error stays inside the frame, so the navigation still works.
+      ...SCREENS.map(({ path, screen }) => ({
+        path,
+        element: elementOf(screen),
+        errorElement: <RouteError />,
+      })),
       { path: "*", element: <NotFoundPage /> },
     ],
   },
