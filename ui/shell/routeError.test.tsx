@@ -8,10 +8,11 @@ vi.mock("../core/sync", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../core/sync")>()),
   startSyncLoop: () => () => {},
 }));
-// One screen whose code cannot be fetched (its lazy load rejects as the browser's would), one that fails
-// while drawing.
+// One screen whose code cannot be fetched, one that fails while drawing.
+// The error element receives a failed chunk load as it receives a render error, so the screen fails with
+// the browser's message (a module mock that throws would be wrapped by the test runner's own error).
 vi.mock("../features/users/DevicesPage", () => ({
-  get default() {
+  default: () => {
     throw new TypeError("Failed to fetch dynamically imported module: /assets/DevicesPage-x1.js");
   },
 }));
