@@ -4,7 +4,7 @@ RELEASE_DIR := build/release
 TEST_DIR := build/test
 CMAKE_COMMON := -G Ninja -S .
 
-.PHONY: all deps ui build build-test lint test run bench fuzz format clean
+.PHONY: all deps ui build build-test lint test run bench fuzz format package clean
 
 all: build
 
@@ -38,6 +38,11 @@ bench: build
 
 fuzz: build-test
 	@FUZZ_LONG=1 scripts/fuzz.sh $(TEST_DIR)
+
+# Debian packages of the desktop program and the office server, and the signed update with its manifest.
+# The signing key and the update server come from the release environment: see packaging/build.sh.
+package: ui
+	@packaging/build.sh build/package
 
 format: deps
 	@git ls-files '*.cpp' '*.hpp' '*.h' | grep -v '^third_party/' | xargs -r clang-format -i

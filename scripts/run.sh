@@ -9,7 +9,7 @@ mkdir -p "$data"
 db="sqlite:$data/server.db"
 
 # Prints the demo manager's mobile number and a freshly generated password (a new one on every run).
-"$bin/tarvo-server" seed-demo --db "$db"
+"$bin/tarvo-server" seed-demo --db "$db" --files "$data/files"
 
 "$bin/tarvo-server" serve --db "$db" --listen "$listen" --files "$data/files" --config "$data/server.json" --ui "$PWD/ui/dist" &
 server=$!

@@ -12,8 +12,9 @@ namespace {
 
 TEST_F(ServerTest, DemoOfficeSeedsAgainAndServesOnlySoundRecords) {
   app::PasswordHasher hasher{app::PasswordHasher::Strength::minimal};
-  app::seedDemo(server.db(), hasher);
-  const auto again = app::seedDemo(server.db(), hasher);
+  auto& files = *server.app().services().files;
+  app::seedDemo(server.db(), hasher, files);
+  const auto again = app::seedDemo(server.db(), hasher, files);
   const auto session = server.login(again.phone, again.password);
   ASSERT_FALSE(session.accessToken.empty());
 
@@ -24,17 +25,19 @@ TEST_F(ServerTest, DemoOfficeSeedsAgainAndServesOnlySoundRecords) {
         server.call("GET", "/api/v1/sync/pull?since=" + std::to_string(since), nullptr, session.accessToken);
     ASSERT_EQ(page.status, 200) << page.text;
     for (const auto& change : page.body["changes"]) {
-      const auto* entity = app::entities::byName(change["entity"].get<std::string>());
+      const std::string kind = change["entity"];
+      const auto* entity = app::entities::byName(kind);
       ASSERT_NE(entity, nullptr) << change.dump();
       json record = change["data"];
       const auto verdict = app::entities::checkRecord(*entity, record);
       EXPECT_TRUE(verdict.ok()) << change.dump() << verdict.errors_json().dump();
-      kinds.insert(change["entity"].get<std::string>());
+      kinds.insert(kind);
     }
-    more = page.body["hasMore"].get<bool>();
+    more = page.body["hasMore"] == true;
     since = page.body["version"];
   }
-  for (const char* kind : {"travelers", "suppliers", "currencies", "exchange_rates", "cashboxes", "vouchers"})
+  for (const char* kind : {"travelers", "suppliers", "documents", "document_types", "currencies",
+                           "exchange_rates", "cashboxes", "vouchers"})
     EXPECT_TRUE(kinds.contains(kind)) << kind;
 }
 

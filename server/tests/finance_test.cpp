@@ -219,8 +219,7 @@ TEST_F(Finance, AReversalMirrorsItsVoucherOnceAndATransferIsReversedWhole) {
 
   std::multiset<std::string> actions;
   const json audit = call("GET", "/audit?entity=vouchers&pageSize=200").body;
-  for (const auto& e : audit["items"])
-    actions.insert(e["action"]);
+  for (const auto& e : audit["items"]) actions.insert(e["action"]);
   EXPECT_EQ(actions.count("reverse"), 3u);
   EXPECT_EQ(actions.count("create"), 6u);  // expense, its reversal, two legs and their two reversals
 }

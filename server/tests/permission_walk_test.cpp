@@ -12,8 +12,8 @@ namespace {
 
 struct RouteCase {
   std::string method;
-  std::string path;  // {user}, {role}, {device}, {traveler}, {duplicate}, {supplier}, finance rows: of the
-                     // first office
+  std::string path;  // {user}, {role}, {device}, {traveler}, {duplicate}, {supplier}, {document}, {type},
+                     // finance rows: of the first office
   std::string permission;  // empty: any signed-in user
   json body;
 };
@@ -99,6 +99,25 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
                                       {"saleCurrency", "USD"},
                                       {"status", "confirmed"}}}));
   });
+  // Documents: a traveller of their own, one uploaded document and an office type.
+  ids["docTraveler"] = newTraveler("N05550001");
+  ids["document"] = util::newUuid();
+  server.call("POST", "/api/v1/documents",
+              {{"id", ids["document"]},
+               {"travelerId", ids["docTraveler"]},
+               {"typeKey", "passport"},
+               {"mime", "image/jpeg"},
+               {"size", 4}},
+              managerToken);
+  const std::string putUrl =
+      server.call("POST", "/api/v1/documents/" + ids["document"] + "/upload-url", nullptr, managerToken)
+          .body["url"];
+  server.send("PUT", putUrl.substr(server.baseUrl().size()), "\xFF\xD8\xFF\xE0");
+  server.call("POST", "/api/v1/documents/" + ids["document"] + "/confirm", nullptr, managerToken);
+  ids["type"] = server
+                    .call("POST", "/api/v1/document-types", {{"key", "walk_setup"}, {"name", "نوع الجولة"}},
+                          managerToken)
+                    .body["id"];
 
   const std::string staffRole = store::read(server.db(), [&](store::Connection& c) {
     return c.query("SELECT role_id FROM users WHERE id = ?1", {ids["user"]}).one().text(0);
@@ -173,6 +192,25 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
       {"GET", "/balances/suppliers", "finance.balances.view", nullptr},
       {"GET", "/balances/suppliers/{supplier}/statement", "finance.balances.view", nullptr},
       {"GET", "/balances/bookings/{booking}", "finance.view", nullptr},
+      {"GET", "/documents?travelerId=" + ids["docTraveler"], "documents.view", nullptr},
+      {"GET", "/documents/expiring", "documents.view", nullptr},
+      {"GET", "/documents/{document}", "documents.view", nullptr},
+      {"POST",
+       "/documents",
+       "documents.upload",
+       {{"id", util::newUuid()},
+        {"travelerId", ids["docTraveler"]},
+        {"typeKey", "photo"},
+        {"mime", "image/png"},
+        {"size", 10}}},
+      {"PATCH", "/documents/{document}", "documents.upload", {{"expiryDate", "2030-01-01"}}},
+      {"POST", "/documents/{document}/upload-url", "documents.upload", nullptr},
+      {"POST", "/documents/{document}/confirm", "documents.upload", nullptr},
+      {"GET", "/documents/{document}/download-url", "documents.view", nullptr},
+      {"GET", "/document-types", "documents.view", nullptr},
+      {"POST", "/document-types", "documents.types.manage", {{"key", "walk_type"}, {"name", "نوع جديد"}}},
+      {"PATCH", "/document-types/{type}", "documents.types.manage", {{"name", "نوع معدل"}}},
+      {"DELETE", "/documents/{document}", "documents.delete", nullptr},
       {"DELETE", "/roles/{role}", "auth.roles.manage", nullptr},
       {"POST", "/devices/{device}/revoke", "auth.users.manage", nullptr},
   };
@@ -228,8 +266,10 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
     EXPECT_LT(allowed.status, route.path == "/auth/password" ? 500 : 300) << allowed.text;
   }
 
-  // Every route but the three that sign in and out must have a row above.
-  const std::set<std::string> publicRoutes{"POST /auth/login", "POST /auth/refresh", "POST /auth/logout"};
+  // Every route but the three that sign in and out must have a row above. The signed file addresses carry no
+  // token: their signature guards them (documents_test).
+  const std::set<std::string> publicRoutes{"POST /auth/login", "POST /auth/refresh", "POST /auth/logout",
+                                           "PUT /documents/:id/file", "GET /documents/:id/file"};
   for (const auto& r : server.app().router().routes()) {
     std::string pattern;
     for (const auto& s : r.segments) pattern += "/" + s;
@@ -237,7 +277,7 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
     for (const auto& c : cases) {
       std::string p = c.path.substr(0, c.path.find('?'));
       for (const char* name : {"{user}", "{role}", "{device}", "{traveler}", "{duplicate}", "{supplier}",
-                               "{cashbox}", "{voucher}", "{booking}"})
+                               "{cashbox}", "{voucher}", "{booking}", "{document}", "{type}"})
         if (auto at = p.find(name); at != std::string::npos)
           p.replace(at, std::string_view{name}.size(), ":id");
       if (auto at = p.find("{currency}"); at != std::string::npos) p.replace(at, 10, ":code");

@@ -70,6 +70,11 @@ TestServer::TestServer() {
   options.hashing = app::PasswordHasher::Strength::minimal;
   options.logRequests = false;
   options.maxJsonBody = 256 * 1024;
+  static std::atomic<int> folders{0};
+  options.filesDir = (std::filesystem::temp_directory_path() /
+                      ("tarvo-server-files-" + std::to_string(::getpid()) + "_" + std::to_string(folders++)))
+                         .string();
+  std::filesystem::remove_all(options.filesDir);
   app_ = std::make_unique<app::App>(*db_, app::generateSecrets(), options);
   http::ServerOptions httpOptions;
   httpOptions.threads = 4;

@@ -1,5 +1,7 @@
 // The traveller routes and the traveller checks of the sync push.
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <map>
 
 #include "support.hpp"
@@ -111,6 +113,34 @@ TEST_F(TravelersTest, SearchesLikeTheDeviceAndPages) {
   EXPECT_EQ(second.body["page"], 2);
   EXPECT_EQ(second.body["items"].size(), 1u);
   EXPECT_EQ(call("GET", "/travelers?pageSize=500").status, 422);
+}
+
+std::string encoded(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%%%02X", c);
+    out += std::isalnum(c) ? std::string(1, static_cast<char>(c)) : std::string{hex};
+  }
+  return out;
+}
+
+// The word index must follow edits, deletes and offices, and read search characters literally.
+TEST_F(TravelersTest, SearchFollowsEditsAndReadsItsCharactersLiterally) {
+  json samer = create({{"fullName", "سامر خليل"}, {"passportNo", "P0000011"}});
+  create({{"fullName", "علي حسن"}, {"passportNo", "P0000012"}});
+  server.call("POST", "/api/v1/travelers", traveler({{"fullName", "سامر نديم"}}),
+              server.manager(other).accessToken);
+  auto total = [&](const std::string& q) { return call("GET", "/travelers?q=" + encoded(q)).body["total"]; };
+  EXPECT_EQ(total("سامر"), 1);
+  EXPECT_EQ(total("عل"), 1);  // shorter than the index's pieces
+  EXPECT_EQ(total("امر خلي"), 1);
+  call("PATCH", "/travelers/" + samer["id"].get<std::string>(), {{"fullName", "سامي خليل"}});
+  EXPECT_EQ(total("سامر"), 0);
+  EXPECT_EQ(total("سامي"), 1);
+  for (const char* literal : {"%", "_", "%%%", "\\", "\"", "سا_ي"}) EXPECT_EQ(total(literal), 0) << literal;
+  call("DELETE", "/travelers/" + samer["id"].get<std::string>());
+  EXPECT_EQ(total("سامي"), 0);
 }
 
 TEST_F(TravelersTest, KeepsPassportNumbersUniqueAmongLiveTravellers) {

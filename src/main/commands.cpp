@@ -22,12 +22,6 @@ std::optional<Error> check_arg(std::string_view command, const json& args, const
 
 const std::string kNull = "null";
 
-std::string error_answer(std::string_view text) {
-  std::string answer = "{\"error\":";
-  append_json_string(answer, text);
-  return answer + '}';
-}
-
 }  // namespace
 
 Result<std::string> Commands::invoke(std::string_view command, const json& args) {
@@ -74,8 +68,27 @@ Result<std::string> Commands::invoke_secret(std::string_view command, const json
   return removed.ok() ? Result<std::string>(kNull) : fail(removed.error());
 }
 
+std::string Commands::ok_answer(std::string_view value_json) {
+  return "{\"ok\":" + std::string(value_json) + '}';
+}
+
+std::string Commands::error_answer(std::string_view text) {
+  std::string answer = "{\"error\":";
+  append_json_string(answer, text);
+  return answer + '}';
+}
+
 std::string Commands::answer(std::string_view request) {
-  const json message = json::parse(request, nullptr, false);
+  return respond(json::parse(request, nullptr, false), nullptr);
+}
+
+void Commands::answer(std::string_view request, const Reply& reply) {
+  auto now = respond(json::parse(request, nullptr, false), &reply);
+  if (!now.empty()) reply(std::move(now));
+}
+
+// The answer, or nothing when a later command took `reply`.
+std::string Commands::respond(const json& message, const Reply* reply) {
   if (!message.is_object() || !message.contains("command") || !message["command"].is_string()) {
     return error_answer("malformed bridge message: expected {command, args}");
   }
@@ -83,9 +96,11 @@ std::string Commands::answer(std::string_view request) {
   static const json kNoArgs = json::object();
   const auto found = message.find("args");
   const json& args = found != message.end() ? *found : kNoArgs;
+  const auto& command = message["command"].get_ref<const std::string&>();
   try {
-    auto result = invoke(message["command"].get_ref<const std::string&>(), args);
-    return result.ok() ? "{\"ok\":" + result.value() + '}' : error_answer(result.error());
+    if (reply && later_ && args.is_object() && later_->start(command, args, *reply)) return {};
+    auto result = invoke(command, args);
+    return result.ok() ? ok_answer(result.value()) : error_answer(result.error());
   } catch (const std::exception& failure) {
     return error_answer(failure.what());
   }

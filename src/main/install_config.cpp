@@ -22,4 +22,18 @@ std::string install_config_json(const std::vector<std::filesystem::path>& candid
   return "{}";
 }
 
+UpdaterConfig updater_config(std::string_view config_json, UpdaterConfig defaults) {
+  const auto config = nlohmann::json::parse(config_json, nullptr, false);
+  const auto section = config.is_object() ? config.find("updater") : config.end();
+  if (section == config.end() || !section->is_object()) return defaults;
+  const auto endpoints = section->find("endpoints");
+  if (endpoints != section->end() && endpoints->is_array() && !endpoints->empty() &&
+      endpoints->front().is_string()) {
+    defaults.endpoint = endpoints->front().get<std::string>();
+  }
+  const auto pubkey = section->find("pubkey");
+  if (pubkey != section->end() && pubkey->is_string()) defaults.pubkey = pubkey->get<std::string>();
+  return defaults;
+}
+
 }  // namespace tarvo

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvo {
@@ -14,5 +15,13 @@ inline constexpr const char* kInstallConfigFile = "tarvo.json";
 // costs one line on `diagnostics`.
 std::string install_config_json(const std::vector<std::filesystem::path>& candidates,
                                 std::ostream& diagnostics);
+
+struct UpdaterConfig {
+  std::string endpoint;
+  std::string pubkey;
+};
+
+// The section "updater" of the settings ({"endpoints": [url], "pubkey": text}) over the build's defaults.
+UpdaterConfig updater_config(std::string_view config_json, UpdaterConfig defaults);
 
 }  // namespace tarvo

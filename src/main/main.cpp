@@ -2,7 +2,6 @@
 // the credential store behind the page's bridge.
 #include <chrono>
 #include <iostream>
-#include <optional>
 #include <string_view>
 
 #include "db/local_db.hpp"
@@ -10,9 +9,12 @@
 #include "main/commands.hpp"
 #include "main/identity.hpp"
 #include "main/install_config.hpp"
+#include "main/service_commands.hpp"
 #include "platform/credential_store.hpp"
+#include "platform/program_file.hpp"
 #include "platform/system.hpp"
 #include "platform/web_shell.hpp"
+#include "update/update_service.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -37,6 +39,17 @@ WebShellConfig window_config(const fs::path& app_dir, bool automation) {
   };
 }
 
+update::UpdateSettings update_settings(const std::string& install_config, const fs::path& program) {
+  const auto config = updater_config(install_config, {TARVO_UPDATE_ENDPOINT, TARVO_UPDATE_PUBKEY});
+  update::UpdateSettings settings;
+  settings.endpoint = config.endpoint;
+  settings.pubkey = config.pubkey;
+  settings.platform = update::current_platform();
+  settings.running_version = kVersion;
+  settings.program = program;
+  return settings;
+}
+
 bool has_flag(int argc, char** argv, std::string_view flag) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i] == flag) return true;
@@ -54,25 +67,31 @@ int main(int argc, char** argv) {
   };
   const fs::path app_dir = app_data_dir().ok() ? app_data_dir().value() : fs::path();
 
+  // Read before an update can replace the file.
+  const fs::path program = running_program();
+  const std::string install_config =
+      install_config_json({executable_dir() / kInstallConfigFile, app_dir / kInstallConfigFile}, std::cerr);
+  bool restart = false;
+
   CredentialStore secrets(kAppIdentifier, make_system_secret_backend());
   Commands commands(secrets);
+  update::UpdateService updater(update_settings(install_config, program),
+                                {check_replaceable, replace_program});
+  ServiceCommands services(updater, [&] {
+    restart = true;
+    quit_web_shell();
+  });
+  commands.register_later(services);
   const EmbeddedAssets assets(embedded_files(), embedded_blob());
-  std::optional<std::string> install_config;  // read at the page's first request
 
   WebShellHandlers handlers;
   handlers.serve = [&](const std::string& path) -> SchemeReply {
-    if (normalise_asset_path(path) == "config.json") {
-      if (!install_config) {
-        install_config = install_config_json(
-            {executable_dir() / kInstallConfigFile, app_dir / kInstallConfigFile}, std::cerr);
-      }
-      return {"application/json", *install_config};
-    }
+    if (normalise_asset_path(path) == "config.json") return {"application/json", install_config};
     const ResolvedAsset asset = resolve_asset(assets, path);
     if (asset.fallback) debug_log("Asset `" + path + "` not found; fallback to index.html");
     return {std::string(content_type_for(asset.path)), assets.read(asset.path).value_or("")};
   };
-  handlers.answer = [&](std::string_view request) { return commands.answer(request); };
+  handlers.answer = [&](std::string_view request, BridgeReply reply) { commands.answer(request, reply); };
   handlers.setup = [&] {
     const LocalDbEnv env{app_data_dir, &secrets, secure_random_bytes,
                          [] { return std::chrono::system_clock::now(); }, &std::cerr};
@@ -83,6 +102,12 @@ int main(int argc, char** argv) {
       run_web_shell(argc, argv, window_config(app_dir, has_flag(argc, argv, "--automation")), handlers);
   if (!ran.ok()) {
     std::cerr << "error while running tarvo: " << ran.error() << std::endl;
+    return 1;
+  }
+  if (restart) {
+    updater.cancel();
+    const auto restarted = restart_program(program, argv);
+    std::cerr << "error while running tarvo: " << restarted.error() << std::endl;
     return 1;
   }
   return 0;

@@ -12,6 +12,10 @@ namespace tarvo {
 // The user's data folder ($XDG_DATA_HOME, else ~/.local/share); not created here.
 Result<std::filesystem::path> user_data_dir();
 
+// The running executable's path as it was started; empty when unknown. Read it before an update replaces
+// the file.
+std::filesystem::path running_program();
+
 // The folder holding the running executable.
 std::filesystem::path executable_dir();
 

@@ -29,10 +29,13 @@ struct SchemeReply {
   std::string body;
 };
 
+// Takes a bridge answer from any thread; the page receives it on the main thread.
+using BridgeReply = std::function<void(std::string answer)>;
+
 struct WebShellHandlers {
   std::function<SchemeReply(const std::string& path)> serve;
-  // One bridge request (JSON text from window.__TARVO__.invoke) to its JSON answer.
-  std::function<std::string(std::string_view request)> answer;
+  // One bridge request (JSON text from window.__TARVO__.invoke), answered through `reply` now or later.
+  std::function<void(std::string_view request, BridgeReply reply)> answer;
   // Runs once the window exists and before any bridge request is answered.
   std::function<void()> setup;
 };
@@ -41,5 +44,8 @@ struct WebShellHandlers {
 // cannot be created (for example without a display).
 Result<Done> run_web_shell(int argc, char** argv, const WebShellConfig& config,
                            const WebShellHandlers& handlers);
+
+// Closes the window and ends run_web_shell soon. Safe from any thread.
+void quit_web_shell();
 
 }  // namespace tarvo

@@ -129,3 +129,40 @@ TEST_F(CommandsTest, StoreFailuresAreTheStoreMessage) {
 
 }  // namespace
 }  // namespace tarvo
+
+namespace tarvo {
+namespace {
+
+// Takes the service commands and answers them later.
+struct RecordingLater : LaterCommands {
+  std::vector<std::string> started;
+  Reply pending;
+  bool start(std::string_view command, const json&, Reply reply) override {
+    if (command != "update_check") return false;
+    started.emplace_back(command);
+    pending = std::move(reply);
+    return true;
+  }
+};
+
+TEST_F(CommandsTest, ServiceCommandsAnswerLaterAndNothingElseIsAdded) {
+  RecordingLater later;
+  commands_.register_later(later);
+  std::vector<std::string> answers;
+  const Reply collect = [&](std::string answer) { answers.push_back(std::move(answer)); };
+
+  commands_.answer(R"({"command":"update_check","args":{}})", collect);
+  EXPECT_TRUE(answers.empty());
+  later.pending(Commands::ok_answer("null"));
+  commands_.answer(R"({"command":"secret_get","args":{"key":"k"}})", collect);
+  commands_.answer(R"({"command":"plugin:fs|read","args":{}})", collect);
+  EXPECT_EQ(answers, (std::vector<std::string>{R"({"ok":null})", R"({"ok":null})",
+                                               R"({"error":"command plugin:fs|read not found"})"}));
+  EXPECT_EQ(later.started, std::vector<std::string>{"update_check"});
+  // Without a way to answer later, a service command is not taken.
+  EXPECT_EQ(commands_.answer(R"({"command":"update_check","args":{}})"),
+            R"({"error":"command update_check not found"})");
+}
+
+}  // namespace
+}  // namespace tarvo

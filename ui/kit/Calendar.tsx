@@ -25,6 +25,8 @@ export interface CalendarProps {
   min?: string;
   max?: string;
   onPick: (value: string) => void;
+  /** False leaves focus where it is on opening (the field being typed in). */
+  takeFocus?: boolean;
 }
 
 /** Drawn afresh on every opening: state starts from the value at mount. */
@@ -32,7 +34,7 @@ export function Calendar(props: CalendarProps) {
   return props.mode === "date" ? <DayCalendar {...props} /> : <MonthCalendar {...props} />;
 }
 
-function DayCalendar({ value, min, max, onPick }: CalendarProps) {
+function DayCalendar({ value, min, max, onPick, takeFocus = true }: CalendarProps) {
   const today = todayDate();
   const [view, setView] = useState<MonthView>(() => initialMonthView(value, max, today));
   const [focusTarget, setFocusTarget] = useState<string | null>(null);
@@ -43,7 +45,7 @@ function DayCalendar({ value, min, max, onPick }: CalendarProps) {
 
   useEffect(() => {
     const root = grid.current;
-    if (!root) return;
+    if (!root || (focusTarget === null && !takeFocus)) return;
     const wanted = focusTarget ?? (value.startsWith(shownMonth) ? value : null);
     const cell =
       (wanted && root.querySelector<HTMLButtonElement>(`[data-date="${wanted}"]`)) ||
@@ -170,7 +172,7 @@ function DayCalendar({ value, min, max, onPick }: CalendarProps) {
   );
 }
 
-function MonthCalendar({ value, min, max, onPick }: CalendarProps) {
+function MonthCalendar({ value, min, max, onPick, takeFocus = true }: CalendarProps) {
   const today = todayDate();
   const thisMonth = today.slice(0, 7);
   const [year, setYear] = useState(() => initialMonthView(value, max, today).year);
@@ -182,10 +184,12 @@ function MonthCalendar({ value, min, max, onPick }: CalendarProps) {
 
   useEffect(() => {
     const root = grid.current;
+    if (!takeFocus) return;
     const cell =
       root?.querySelector<HTMLButtonElement>(".is-selected:not(:disabled)") ??
       root?.querySelector<HTMLButtonElement>(".is-today:not(:disabled)");
     cell?.focus();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   return (

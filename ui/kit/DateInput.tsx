@@ -1,15 +1,24 @@
-import { useLayoutEffect, useRef, useState, type InputHTMLAttributes, type KeyboardEvent } from "react";
+import { useRef, useState, type InputHTMLAttributes, type KeyboardEvent } from "react";
 import { classNames } from "./Button";
 import { Calendar } from "./Calendar";
+import { formatDayFirst, maskDayFirst, parseDayFirst, type CalendarMode } from "./calendarRules";
 import { Field, invalidProps, useFieldId, type FieldProps } from "./Field";
-import { hideFromTopLayer, popoverMode, setValueAsUser, showInTopLayer } from "./topLayer";
+import { popoverMode, setValueAsUser, useTopLayerPopup } from "./topLayer";
 
 export type DateInputProps = FieldProps &
-  Omit<InputHTMLAttributes<HTMLInputElement>, "type" | "min" | "max"> & { min?: string; max?: string };
+  Omit<InputHTMLAttributes<HTMLInputElement>, "type" | "min" | "max" | "value" | "defaultValue"> & {
+    min?: string;
+    max?: string;
+    value?: string;
+    defaultValue?: string;
+  };
 
-// Keys that do not start typing a date by hand.
-const NON_TYPING_KEYS = new Set(["Tab", "Shift", "Escape", "Enter", "Alt", "Control", "Meta", "F4"]);
 const POPUP_WIDTH = 300;
+// The order of the parts, shown while the empty field has focus; the marks keep the words in that order.
+const FORMAT_HINT: Record<CalendarMode, string> = {
+  date: "يوم\u200e/شهر\u200e/سنة",
+  month: "شهر\u200e/سنة",
+};
 
 export function DateInput(props: DateInputProps) {
   return <CalendarInput mode="date" {...props} />;
@@ -37,6 +46,11 @@ function placePopup(popup: HTMLElement, anchor: HTMLElement) {
   });
 }
 
+/**
+ * The field shows and takes the date day first (DD/MM/YYYY) whatever the browser's language; a hidden input
+ * carries the stored form (YYYY-MM-DD), so change events, `name` and forms see that form. Text that is not a
+ * whole date yet counts as no value.
+ */
 function CalendarInput({
   mode,
   id,
@@ -50,51 +64,49 @@ function CalendarInput({
   disabled,
   readOnly,
   className,
+  value,
+  defaultValue,
+  name,
+  onChange,
   onKeyDown,
   onBlur,
-  onInput,
+  onFocus,
   onClick,
   ...input
-}: DateInputProps & { mode: "date" | "month" }) {
+}: DateInputProps & { mode: CalendarMode }) {
   const fieldId = useFieldId(id);
-  const inputRef = useRef<HTMLInputElement>(null);
+  const textRef = useRef<HTMLInputElement>(null);
+  const valueRef = useRef<HTMLInputElement>(null);
   const popupRef = useRef<HTMLDivElement>(null);
-  // The input's value when the calendar opened; null while closed.
-  const [openedWith, setOpenedWith] = useState<string | null>(null);
-  const open = openedWith !== null;
-  const [typing, setTyping] = useState(false);
-  const [domFilled, setDomFilled] = useState(Boolean(input.value ?? input.defaultValue));
-  const filled = input.value !== undefined ? Boolean(input.value) : domFilled;
-  const empty = !filled && !typing;
+  // The stored value when the calendar opened, and whether it took focus; null while closed.
+  const [opened, setOpened] = useState<{ value: string; takeFocus: boolean } | null>(null);
+  const open = opened !== null;
+  const [focused, setFocused] = useState(false);
+  // The value the text stands for; a new value from outside redraws the text.
+  const [drawn, setDrawn] = useState(value ?? defaultValue ?? "");
+  const [text, setText] = useState(() => formatDayFirst(drawn, mode));
+  if (value !== undefined && value !== drawn) {
+    setDrawn(value);
+    setText(formatDayFirst(value, mode));
+  }
   const canPick = !disabled && !readOnly;
 
-  useLayoutEffect(() => {
-    const popup = popupRef.current;
-    if (!open || !popup || !inputRef.current) return;
-    showInTopLayer(popup);
-    placePopup(popup, inputRef.current);
-    const onToggle = (event: Event) => {
-      if ((event as ToggleEvent).newState === "closed") setOpenedWith(null);
-    };
-    popup.addEventListener("toggle", onToggle);
-    return () => {
-      popup.removeEventListener("toggle", onToggle);
-      hideFromTopLayer(popup);
-    };
-  }, [open]);
+  useTopLayerPopup(open, popupRef, textRef, placePopup, () => setOpened(null));
 
-  const openCalendar = () => {
-    if (canPick && inputRef.current) setOpenedWith(inputRef.current.value);
+  const store = (next: string) => {
+    setDrawn(next);
+    if (valueRef.current && valueRef.current.value !== next) setValueAsUser(valueRef.current, next);
   };
 
-  const pick = (value: string) => {
-    const element = inputRef.current;
-    if (!element) return;
-    setValueAsUser(element, value);
-    setDomFilled(Boolean(value));
-    setTyping(false);
-    element.focus();
-    setOpenedWith(null);
+  const openCalendar = (takeFocus = true) => {
+    if (canPick && valueRef.current) setOpened({ value: valueRef.current.value, takeFocus });
+  };
+
+  const pick = (picked: string) => {
+    setText(formatDayFirst(picked, mode));
+    store(picked);
+    textRef.current?.focus();
+    setOpened(null);
   };
 
   const handleKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
@@ -102,51 +114,71 @@ function CalendarInput({
     if ((event.altKey && event.key === "ArrowDown") || event.key === "F4") {
       event.preventDefault();
       openCalendar();
-    } else if (!NON_TYPING_KEYS.has(event.key)) {
-      setTyping(true);
     }
   };
 
   return (
     <Field id={fieldId} label={label} optional={optional} hint={hint} error={error}>
-      <div className={classNames("ui-date", empty && "ui-date--empty")}>
+      <div className="ui-date">
         <input
           {...input}
-          ref={inputRef}
+          ref={textRef}
           id={fieldId}
-          type={mode}
-          min={min}
-          max={max}
+          type="text"
+          dir="ltr"
+          inputMode="numeric"
+          autoComplete="off"
+          maxLength={mode === "date" ? 10 : 7}
+          placeholder={
+            focused ? FORMAT_HINT[mode] : (placeholder ?? (mode === "date" ? "اختر التاريخ" : "اختر الشهر"))
+          }
           disabled={disabled}
           readOnly={readOnly}
           className={classNames("ui-input", "ui-date__input", className)}
           {...invalidProps(fieldId, error)}
+          value={text}
+          onChange={(event) => {
+            const next = maskDayFirst(text, event.currentTarget.value, mode);
+            setText(next);
+            store(parseDayFirst(next, mode) ?? "");
+            setOpened(null);
+          }}
           onKeyDown={handleKeyDown}
-          onInput={(event) => {
-            onInput?.(event);
-            setDomFilled(Boolean(event.currentTarget.value));
+          onFocus={(event) => {
+            onFocus?.(event);
+            setFocused(true);
           }}
           onBlur={(event) => {
             onBlur?.(event);
-            setTyping(event.currentTarget.validity.badInput);
+            setFocused(false);
+            const parsed = parseDayFirst(text, mode);
+            if (parsed) setText(formatDayFirst(parsed, mode));
           }}
           onClick={(event) => {
             onClick?.(event);
-            if (empty) openCalendar();
+            // A click into the empty field shows the calendar but leaves the caret there for typing.
+            if (text === "") openCalendar(false);
           }}
         />
-        {empty && (
-          <span className="ui-date__placeholder" aria-hidden="true">
-            {placeholder ?? (mode === "date" ? "اختر التاريخ" : "اختر الشهر")}
-          </span>
-        )}
+        <input
+          ref={valueRef}
+          type="text"
+          hidden
+          tabIndex={-1}
+          aria-hidden="true"
+          name={name}
+          disabled={disabled}
+          {...(value !== undefined
+            ? { value, onChange: onChange ?? (() => {}) }
+            : { defaultValue, onChange })}
+        />
         {canPick && (
           <button
             type="button"
             className="ui-date__button"
             aria-label="فتح التقويم"
             tabIndex={-1}
-            onClick={openCalendar}
+            onClick={() => openCalendar()}
           >
             <svg viewBox="0 0 24 24" width="18" height="18" aria-hidden="true">
               <path
@@ -165,7 +197,14 @@ function CalendarInput({
             className="ui-popup ui-date__popup"
             dir="rtl"
           >
-            <Calendar mode={mode} value={openedWith} min={min} max={max} onPick={pick} />
+            <Calendar
+              mode={mode}
+              value={opened.value}
+              min={min}
+              max={max}
+              onPick={pick}
+              takeFocus={opened.takeFocus}
+            />
           </div>
         )}
       </div>

@@ -1,5 +1,5 @@
 import { useEffect, useRef, type ReactNode } from "react";
-import { classNames } from "./Button";
+import { Button, classNames } from "./Button";
 import { useFieldId } from "./Field";
 
 export function EmptyState({
@@ -67,6 +67,50 @@ export function Panel({
       )}
       {children}
     </section>
+  );
+}
+
+/** Label and value pairs; an empty value shows as "—". */
+export function Facts({ items }: { items: readonly (readonly [string, ReactNode])[] }) {
+  return (
+    <dl className="ui-facts">
+      {items.map(([label, value]) => (
+        <div key={label} className="ui-facts__pair">
+          <dt>{label}</dt>
+          <dd>{value === null || value === undefined || value === "" ? "—" : value}</dd>
+        </div>
+      ))}
+    </dl>
+  );
+}
+
+/** "السابق" / "صفحة {page} من {pages} · {total} {unit}" / "التالي". */
+export function Pager({
+  page,
+  pageSize,
+  total,
+  unit,
+  onPage,
+}: {
+  page: number;
+  pageSize: number;
+  total: number;
+  unit: string;
+  onPage: (page: number) => void;
+}) {
+  const pages = Math.max(1, Math.ceil(total / pageSize));
+  return (
+    <div className="pager">
+      <Button size="sm" disabled={page <= 1} onClick={() => onPage(page - 1)}>
+        السابق
+      </Button>
+      <span>
+        صفحة {page} من {pages} · {total} {unit}
+      </span>
+      <Button size="sm" disabled={page >= pages} onClick={() => onPage(page + 1)}>
+        التالي
+      </Button>
+    </div>
   );
 }
 

@@ -137,8 +137,13 @@ export function SearchSelect({
       setOpen(false);
       latest.current.onBlur?.();
     };
+    // Only a scroll that moves the button closes the panel: a text field scrolling its own text back when it
+    // loses focus (a long number, for one) happens just as the panel opens.
     const onScroll = (event: Event) => {
-      if (!inside(event.target)) setOpen(false);
+      const target = event.target;
+      const movesButton =
+        target instanceof Document || (target instanceof Node && target.contains(root.current));
+      if (movesButton && !inside(target)) setOpen(false);
     };
     const onResize = () => setOpen(false);
     document.addEventListener("mousedown", onPointerDown, true);

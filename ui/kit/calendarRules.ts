@@ -1,3 +1,5 @@
+import { normalizeDigits } from "./digits";
+
 // Pure rules of the date and month calendar. Dates are YYYY-MM-DD, months YYYY-MM, compared as text.
 
 export const MONTH_NAMES = [
@@ -115,3 +117,55 @@ export const DAY_KEY_STEPS: Record<string, number> = {
   ArrowDown: 7,
   ArrowUp: -7,
 };
+
+// Day-first text of the date inputs: DD/MM/YYYY for a date, MM/YYYY for a month, whatever the browser's locale.
+export type CalendarMode = "date" | "month";
+
+const SEPARATOR = "[/.\\-\\s]";
+const DAY_FIRST: Record<CalendarMode, RegExp[]> = {
+  date: [
+    new RegExp(`^(?<day>\\d{1,2})${SEPARATOR}(?<month>\\d{1,2})${SEPARATOR}(?<year>\\d{4})$`),
+    /^(?<day>\d{2})(?<month>\d{2})(?<year>\d{4})$/,
+    /^(?<year>\d{4})-(?<month>\d{2})-(?<day>\d{2})$/,
+  ],
+  month: [
+    new RegExp(`^(?<month>\\d{1,2})${SEPARATOR}(?<year>\\d{4})$`),
+    /^(?<month>\d{2})(?<year>\d{4})$/,
+    /^(?<year>\d{4})-(?<month>\d{2})$/,
+  ],
+};
+
+/** "25/07/1978" (or "07/1978") from a stored value; "" for no value. */
+export function formatDayFirst(value: string, mode: CalendarMode): string {
+  const parsed = parseCalendarValue(value);
+  if (!parsed || value.length !== (mode === "date" ? 10 : 7)) return "";
+  const monthYear = `${pad(parsed.month + 1)}/${pad(parsed.year, 4)}`;
+  return mode === "date" ? `${pad(parsed.day)}/${monthYear}` : monthYear;
+}
+
+/**
+ * The stored value of typed text: day first with "/", "-", "." or a space between the parts, or the
+ * parts run together, or the stored form itself (pasted). "" for blank text, null for text that is not a
+ * whole, real date (yet).
+ */
+export function parseDayFirst(text: string, mode: CalendarMode): string | null {
+  const trimmed = normalizeDigits(text).trim();
+  if (trimmed === "") return "";
+  for (const pattern of DAY_FIRST[mode]) {
+    const parts = pattern.exec(trimmed)?.groups;
+    if (!parts) continue;
+    const month = formatMonth(Number(parts.year), Number(parts.month) - 1);
+    const value = mode === "date" ? `${month}-${pad(Number(parts.day))}` : month;
+    return parseCalendarValue(value) ? value : null;
+  }
+  return null;
+}
+
+/** Typing the last digit of the day or the month adds the "/" after it; a second "/" is dropped. */
+export function maskDayFirst(previous: string, next: string, mode: CalendarMode): string {
+  const typedAtEnd = next.length === previous.length + 1 && next.startsWith(previous);
+  if (!typedAtEnd) return next;
+  if (next.endsWith("//")) return previous;
+  const partDone = mode === "date" ? /^\d{2}(\/\d{2})?$/ : /^\d{2}$/;
+  return partDone.test(next) ? `${next}/` : next;
+}

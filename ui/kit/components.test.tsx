@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { Calendar } from "./Calendar";
+import { CurrencySelect, currencyOptions } from "./CurrencySelect";
 import { todayDate } from "./calendarRules";
 import { DateInput, MonthInput } from "./DateInput";
 import { DataTable } from "./DataTable";
@@ -157,6 +158,45 @@ describe("SearchSelect", () => {
     expect(screen.queryByRole("listbox")).toBeNull();
     expect(onBlur).toHaveBeenCalledTimes(1);
   });
+
+  it("closes when the page scrolls, not when a field elsewhere scrolls its own text", async () => {
+    const user = userEvent.setup();
+    render(
+      <div>
+        <SearchSelect options={options} value="" onChange={() => {}} display="x" />
+        <input aria-label="elsewhere" />
+      </div>,
+    );
+    await user.click(screen.getByRole("button", { name: "x" }));
+    fireEvent.scroll(screen.getByLabelText("elsewhere"));
+    expect(screen.getByRole("listbox")).toBeInTheDocument();
+    fireEvent.scroll(document);
+    expect(screen.queryByRole("listbox")).toBeNull();
+  });
+});
+
+describe("CurrencySelect", () => {
+  it("offers the allowed currencies, those with a rate today first, each with its hint", () => {
+    const rates = { USD: 1, TRY: 32.5 };
+    expect(currencyOptions(["EUR", "TRY", "USD"], rates)).toEqual([
+      { value: "USD", label: "🇺🇸 دولار أمريكي (USD)", keywords: "USD", hint: "العملة الأساسية" },
+      { value: "TRY", label: "🇹🇷 ليرة تركية (TRY)", keywords: "TRY", hint: "الدولار = 32.5" },
+      { value: "EUR", label: "🇪🇺 يورو (EUR)", keywords: "EUR", hint: "بلا سعر اليوم" },
+    ]);
+    expect(currencyOptions(undefined, null)[0]).not.toHaveProperty("hint");
+  });
+
+  it("finds a currency by its code and shows the empty choice's label", async () => {
+    const user = userEvent.setup();
+    const picked = vi.fn();
+    render(<CurrencySelect label="العملة" value="" emptyLabel="الكل" onChange={picked} />);
+    expect(screen.getByLabelText("العملة")).toHaveTextContent("الكل");
+    await user.click(screen.getByLabelText("العملة"));
+    await user.type(screen.getByRole("combobox"), "jod");
+    expect(screen.getAllByRole("option").map((o) => o.textContent)).toEqual(["🇯🇴 دينار أردني (JOD)"]);
+    await user.keyboard("{Enter}");
+    expect(picked).toHaveBeenCalledWith("JOD");
+  });
 });
 
 describe("DataTable", () => {
@@ -238,22 +278,81 @@ describe("DateInput", () => {
   it("shows its placeholder while empty, opens on a click and writes the picked day as typing would", () => {
     const onChange = vi.fn();
     render(<DateInput label="من" onChange={(event) => onChange(event.target.value)} />);
-    expect(screen.getByText("اختر التاريخ")).toBeInTheDocument();
-    fireEvent.click(screen.getByLabelText("من"));
+    const field = screen.getByLabelText("من");
+    expect(field).toHaveAttribute("placeholder", "اختر التاريخ");
+    fireEvent.click(field);
     const popup = screen.getByRole("dialog", { name: "اختيار التاريخ" });
     fireEvent.click(within(popup).getByRole("button", { name: "اليوم" }));
     expect(onChange).toHaveBeenCalledWith(todayDate());
-    expect(screen.getByLabelText("من")).toHaveFocus();
+    expect(field).toHaveFocus();
     expect(screen.queryByRole("dialog")).toBeNull();
-    expect(screen.queryByText("اختر التاريخ")).toBeNull();
+    const [year, month, day] = todayDate().split("-");
+    expect(field).toHaveValue(`${day}/${month}/${year}`);
+  });
+
+  function Controlled({ initial, onValue }: { initial: string; onValue: (value: string) => void }) {
+    const [value, setValue] = useState(initial);
+    return (
+      <form aria-label="نموذج">
+        <DateInput
+          label="تاريخ الميلاد"
+          name="birthDate"
+          value={value}
+          onChange={(event) => {
+            setValue(event.currentTarget.value);
+            onValue(event.currentTarget.value);
+          }}
+        />
+        <button type="button" onClick={() => setValue("2001-02-03")}>
+          من الخارج
+        </button>
+      </form>
+    );
+  }
+
+  it("shows the value day first, takes typed text day first and hands on the stored form", async () => {
+    const onValue = vi.fn();
+    render(<Controlled initial="1978-07-25" onValue={onValue} />);
+    const field = screen.getByLabelText("تاريخ الميلاد");
+    expect(field).toHaveValue("25/07/1978");
+    await userEvent.clear(field);
+    expect(onValue).toHaveBeenLastCalledWith("");
+    await userEvent.type(field, "0503");
+    expect(field).toHaveValue("05/03/");
+    expect(onValue).toHaveBeenLastCalledWith("");
+    await userEvent.type(field, "1990");
+    expect(field).toHaveValue("05/03/1990");
+    expect(onValue).toHaveBeenLastCalledWith("1990-03-05");
+    const form = screen.getByRole("form", { name: "نموذج" }) as HTMLFormElement;
+    expect(new FormData(form).get("birthDate")).toBe("1990-03-05");
+    await userEvent.type(field, "{Backspace}");
+    expect(field).toHaveValue("05/03/199");
+    expect(onValue).toHaveBeenLastCalledWith("");
+    fireEvent.click(screen.getByRole("button", { name: "من الخارج" }));
+    expect(field).toHaveValue("03/02/2001");
+  });
+
+  it("tidies a whole date on leaving and keeps an impossible one as typed", async () => {
+    const onValue = vi.fn();
+    render(<Controlled initial="" onValue={onValue} />);
+    const field = screen.getByLabelText("تاريخ الميلاد");
+    await userEvent.type(field, "5-3-1990");
+    await userEvent.tab();
+    expect(field).toHaveValue("05/03/1990");
+    expect(onValue).toHaveBeenLastCalledWith("1990-03-05");
+    await userEvent.clear(field);
+    await userEvent.type(field, "31/02/1990");
+    await userEvent.tab();
+    expect(field).toHaveValue("31/02/1990");
+    expect(onValue).toHaveBeenLastCalledWith("");
   });
 
   it("has no calendar button when read-only and opens the month view on F4", () => {
     const { unmount } = render(<DateInput label="من" readOnly />);
     expect(screen.queryByRole("button", { name: "فتح التقويم" })).toBeNull();
     unmount();
-    render(<MonthInput label="الشهر" />);
-    expect(screen.getByText("اختر الشهر")).toBeInTheDocument();
+    render(<MonthInput label="الشهر" defaultValue="2024-07" />);
+    expect(screen.getByLabelText("الشهر")).toHaveValue("07/2024");
     fireEvent.keyDown(screen.getByLabelText("الشهر"), { key: "F4" });
     expect(screen.getByRole("dialog", { name: "اختيار الشهر" })).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "هذا الشهر" })).toBeEnabled();

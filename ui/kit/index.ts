@@ -1,11 +1,14 @@
 export { Button, buttonClass, classNames, type ButtonProps } from "./Button";
+export { IconButton, LineGlyph, type GlyphName } from "./IconButton";
+export { RowActions, type RowAction } from "./RowActions";
 export { Field, TextInput, Select, useFieldId, type FieldProps, type SelectOption } from "./Field";
-export { EmptyState, Chip, KpiCard, Panel, Modal, type ChipTone } from "./Display";
+export { EmptyState, Chip, Facts, KpiCard, Pager, Panel, Modal, type ChipTone } from "./Display";
 export { DataTable, type Column } from "./DataTable";
 export { FileDropZone } from "./FileDropZone";
 export { DateInput, MonthInput } from "./DateInput";
 export { SearchSelect } from "./SearchSelect";
 export { normalizeForMatch, type SearchOption } from "./match";
 export { normalizeDigits, installDigitNormalization } from "./digits";
-export { MONTH_NAMES, WEEKDAY_HEADERS, todayDate } from "./calendarRules";
+export { MONTH_NAMES, WEEKDAY_HEADERS, formatDayFirst, todayDate } from "./calendarRules";
 export { flagOf } from "./phone";
+export { CurrencySelect, currencyOptions, type CurrencySelectProps } from "./CurrencySelect";

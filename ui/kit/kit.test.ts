@@ -1,15 +1,19 @@
 import { describe, expect, it } from "vitest";
 import {
   addDays,
+  formatDayFirst,
   initialMonthView,
   isOutOfRange,
   leadingBlanks,
+  maskDayFirst,
   parseCalendarValue,
+  parseDayFirst,
   tabStopDay,
   yearOptions,
 } from "./calendarRules";
 import { normalizeDigits } from "./digits";
 import { filterOptions, normalizeForMatch } from "./match";
+import { COUNTRIES } from "../shared/countries";
 import { composePhone, splitPhone } from "./phone";
 
 describe("normalizeDigits", () => {
@@ -67,6 +71,58 @@ describe("calendar rules", () => {
   });
 });
 
+describe("day-first date text", () => {
+  it.each([
+    ["25/07/1978", "date", "1978-07-25"],
+    ["5/7/1978", "date", "1978-07-05"],
+    [" 25-07-1978 ", "date", "1978-07-25"],
+    ["25.07.1978", "date", "1978-07-25"],
+    ["25 07 1978", "date", "1978-07-25"],
+    ["25071978", "date", "1978-07-25"],
+    ["٢٥/٠٧/١٩٧٨", "date", "1978-07-25"],
+    ["1978-07-25", "date", "1978-07-25"],
+    ["29/02/2024", "date", "2024-02-29"],
+    ["", "date", ""],
+    ["   ", "date", ""],
+    ["29/02/2023", "date", null],
+    ["07/25/1978", "date", null],
+    ["00/07/1978", "date", null],
+    ["25/00/1978", "date", null],
+    ["25/07/78", "date", null],
+    ["25/07/", "date", null],
+    ["1978/07/25", "date", null],
+    ["07/2024", "month", "2024-07"],
+    ["7-2024", "month", "2024-07"],
+    ["072024", "month", "2024-07"],
+    ["2024-07", "month", "2024-07"],
+    ["13/2024", "month", null],
+    ["25/07/1978", "month", null],
+  ] as const)("%j as a %s → %j", (text, mode, value) => expect(parseDayFirst(text, mode)).toBe(value));
+
+  it.each([
+    ["1978-07-25", "date", "25/07/1978"],
+    ["0987-01-02", "date", "02/01/0987"],
+    ["2024-07", "month", "07/2024"],
+    ["2024-07", "date", ""],
+    ["1978-07-25", "month", ""],
+    ["2023-02-29", "date", ""],
+    ["", "date", ""],
+  ] as const)("%j shown as a %s → %j", (value, mode, text) => expect(formatDayFirst(value, mode)).toBe(text));
+
+  it.each([
+    ["2", "25", "date", "25/"],
+    ["25/0", "25/07", "date", "25/07/"],
+    ["25/07/197", "25/07/1978", "date", "25/07/1978"],
+    ["25/", "25//", "date", "25/"],
+    ["25/", "25", "date", "25"],
+    ["", "25/07/1978", "date", "25/07/1978"],
+    ["0", "07", "month", "07/"],
+    ["07/", "07/2", "month", "07/2"],
+  ] as const)("typing %j → %j in a %s field shows %j", (before, typed, mode, shown) =>
+    expect(maskDayFirst(before, typed, mode)).toBe(shown),
+  );
+});
+
 describe("search matching", () => {
   const options = [
     { value: "1", label: "أسامة" },
@@ -89,8 +145,8 @@ describe("search matching", () => {
 
 describe("phone numbers", () => {
   const countries = [
-    { iso: "SY", dial: "963" },
-    { iso: "DE", dial: "49" },
+    { iso: "SY", dial: "963", trunk: "0" },
+    { iso: "DE", dial: "49", trunk: "0" },
     { iso: "US", dial: "1" },
     { iso: "CA", dial: "1" },
     { iso: "AG", dial: "1268" },
@@ -113,4 +169,26 @@ describe("phone numbers", () => {
     ["US", "", ""],
     ["SY", " - ", ""],
   ])("composes %s + %s", (iso, local, stored) => expect(composePhone(iso, local, countries)).toBe(stored));
+
+  // Where the leading 0 belongs to the number it stays; only a trunk prefix is dropped.
+  it.each([
+    ["IT", "06 1234 5678", "+390612345678"],
+    ["CI", "07 07 12 34 56", "+2250707123456"],
+    ["BJ", "01 97 12 34 56", "+2290197123456"],
+    ["CG", "06 612 3456", "+242066123456"],
+    ["SY", "011 223 3445", "0112233445"],
+    ["GB", "020 7946 0018", "+442079460018"],
+    ["RU", "8 912 345 67 89", "+79123456789"],
+    ["HU", "06 1 234 5678", "+3612345678"],
+  ])("composes %s + %s with the real table as %s, and reopens it unchanged", (iso, local, stored) => {
+    expect(composePhone(iso, local, COUNTRIES)).toBe(stored);
+    const reopened = splitPhone(stored, COUNTRIES);
+    expect(reopened.iso).toBe(iso);
+    expect(composePhone(reopened.iso, reopened.local, COUNTRIES)).toBe(stored);
+  });
+
+  it("dials the Vatican through Italy's code", () => {
+    expect(COUNTRIES.find((c) => c.iso === "VA")?.dial).toBe("39");
+    expect(splitPhone("+390669812345", COUNTRIES).iso).toBe("IT");
+  });
 });

@@ -5,6 +5,8 @@ import { DEFAULT_COUNTRY } from "../shared/countries";
 export interface DialCountry {
   iso: string;
   dial: string;
+  /** The national trunk prefix ("0", "8", "06"…); "" where the number is dialled whole. */
+  trunk?: string;
 }
 
 export interface PhoneParts {
@@ -33,8 +35,11 @@ export function composePhone(iso: string, local: string, countries: readonly Dia
   const digits = digitsOf(local);
   if (!digits) return "";
   if (iso === DEFAULT_COUNTRY) return digits.startsWith("0") ? digits : `0${digits}`;
-  const dial = countries.find((c) => c.iso === iso)?.dial ?? "";
-  return `+${dial}${digits.replace(/^0+/, "")}`;
+  const country = countries.find((c) => c.iso === iso);
+  // Only a trunk prefix goes: in Italy, for one, the leading 0 belongs to the number.
+  const trunk = country?.trunk ?? "";
+  const national = trunk && digits.startsWith(trunk) ? digits.slice(trunk.length) : digits;
+  return `+${country?.dial ?? ""}${national}`;
 }
 
 /** The two regional-indicator symbols of an ISO alpha-2 code. */

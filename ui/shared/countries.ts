@@ -1,4 +1,5 @@
 import table from "./data/countries.json";
+import trunks from "./data/trunk-prefixes.json";
 
 export interface Country {
   /** ISO 3166-1 alpha-2 (Kosovo XK). */
@@ -11,6 +12,8 @@ export interface Country {
   nationality: string;
   /** International calling code, digits without "+". */
   dial: string;
+  /** The national trunk prefix, dropped when the number is dialled from abroad; "" where there is none. */
+  trunk: string;
 }
 
 /** A nationality without a country: no flag, no calling code. */
@@ -20,7 +23,10 @@ export interface ExtraNationality {
 }
 
 /** 198 countries: the 38 of the priority group first, then the rest by English short name. */
-export const COUNTRIES: readonly Country[] = table.countries;
+export const COUNTRIES: readonly Country[] = table.countries.map((country) => ({
+  ...country,
+  trunk: (trunks.prefixes as Record<string, string>)[country.iso] ?? "",
+}));
 
 /** Offered by the nationality input after the countries. */
 export const EXTRA_NATIONALITIES: readonly ExtraNationality[] = table.extraNationalities;

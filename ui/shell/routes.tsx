@@ -2,6 +2,7 @@ import { lazy, type ComponentType, type LazyExoticComponent } from "react";
 import type { RouteObject } from "react-router";
 import { NotFoundPage, ComingSoonPage } from "./pages";
 import { RequireSession } from "./RequireSession";
+import { RouteError } from "./RouteError";
 import { Shell } from "./Shell";
 import { LoginPage } from "./signin/LoginPage";
 
@@ -22,28 +23,47 @@ const travelers = {
   TravelerDetailsPage: lazy(() => import("../features/travelers/TravelerDetailsPage")),
 };
 
+const documents = {
+  DocumentsPage: lazy(() => import("../features/documents/DocumentsPage")),
+  DocumentTypesPage: lazy(() => import("../features/documents/DocumentTypesPage")),
+};
+
+const finance = {
+  FinancePage: lazy(() => import("../features/finance/FinancePage")),
+  CashboxesPage: lazy(() => import("../features/finance/CashboxesPage")),
+  RatesPage: lazy(() => import("../features/finance/RatesPage")),
+  ClosingPage: lazy(() => import("../features/finance/ClosingPage")),
+  BalancesPage: lazy(() => import("../features/finance/BalancesPage")),
+};
+
+const suppliers = {
+  SupplierListPage: lazy(() => import("../features/suppliers/SupplierListPage")),
+  SupplierFormPage: lazy(() => import("../features/suppliers/SupplierFormPage")),
+  SupplierDetailsPage: lazy(() => import("../features/suppliers/SupplierDetailsPage")),
+};
+
 /** Every guarded path; a title marks a feature not in this build yet. */
 export const SCREENS: readonly { path: string; screen: Screen | string }[] = [
   { path: "/", screen: "لوحة التحكم" },
   { path: "/travelers", screen: travelers.TravelerListPage },
   { path: "/travelers/new", screen: travelers.NewTravelerPage },
   { path: "/travelers/:id", screen: travelers.TravelerDetailsPage },
-  { path: "/travelers/:id/documents", screen: "أوراق المسافر" },
-  { path: "/settings/document-types", screen: "أنواع الأوراق المطلوبة" },
+  { path: "/travelers/:id/documents", screen: documents.DocumentsPage },
+  { path: "/settings/document-types", screen: documents.DocumentTypesPage },
   { path: "/bookings", screen: "الحجوزات" },
   { path: "/bookings/new", screen: "حجز جديد" },
   { path: "/bookings/:id", screen: "تفاصيل الحجز" },
   { path: "/bookings/:id/edit", screen: "تعديل الحجز" },
   { path: "/settings/service-types", screen: "أنواع الخدمات" },
-  { path: "/suppliers", screen: "الموردون" },
-  { path: "/suppliers/new", screen: "مورد جديد" },
-  { path: "/suppliers/:id", screen: "تفاصيل المورد" },
-  { path: "/suppliers/:id/edit", screen: "تعديل المورد" },
-  { path: "/finance", screen: "المالية" },
-  { path: "/finance/cashboxes", screen: "الصناديق" },
-  { path: "/finance/rates", screen: "أسعار الصرف" },
-  { path: "/finance/closing", screen: "إقفال الصندوق" },
-  { path: "/finance/balances", screen: "الذمم" },
+  { path: "/suppliers", screen: suppliers.SupplierListPage },
+  { path: "/suppliers/new", screen: suppliers.SupplierFormPage },
+  { path: "/suppliers/:id", screen: suppliers.SupplierDetailsPage },
+  { path: "/suppliers/:id/edit", screen: suppliers.SupplierFormPage },
+  { path: "/finance", screen: finance.FinancePage },
+  { path: "/finance/cashboxes", screen: finance.CashboxesPage },
+  { path: "/finance/rates", screen: finance.RatesPage },
+  { path: "/finance/closing", screen: finance.ClosingPage },
+  { path: "/finance/balances", screen: finance.BalancesPage },
   { path: "/reports", screen: "التقارير" },
   { path: "/reports/cash", screen: "تقرير الصندوق" },
   { path: "/reports/receivables", screen: "الذمم المدينة" },
@@ -63,15 +83,21 @@ function elementOf(screen: Screen | string) {
 }
 
 export const ROUTES: RouteObject[] = [
-  { path: "/login", element: <LoginPage /> },
+  { path: "/login", element: <LoginPage />, errorElement: <RouteError page /> },
   {
+    errorElement: <RouteError page />,
     element: (
       <RequireSession>
         <Shell />
       </RequireSession>
     ),
     children: [
-      ...SCREENS.map(({ path, screen }) => ({ path, element: elementOf(screen) })),
+      // A screen's error stays inside the frame, so the navigation still works.
+      ...SCREENS.map(({ path, screen }) => ({
+        path,
+        element: elementOf(screen),
+        errorElement: <RouteError />,
+      })),
       { path: "*", element: <NotFoundPage /> },
     ],
   },

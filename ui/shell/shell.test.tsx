@@ -6,7 +6,6 @@ import { INITIAL_SYNC_STATUS } from "../core/sync/status";
 import { isNavActive } from "./nav";
 import { createQueryClient, invalidateAllOnRemoteChanges, shouldRetryRead } from "./queryClient";
 import { syncBarText } from "./SyncBar";
-import { buildTodayRates } from "./todayRates";
 import { installTheme, setTheme, THEME_KEY } from "./theme";
 import { getToasts, notify } from "../core/feature";
 import { renderRoutes, signedInAs } from "./testing";
@@ -46,7 +45,7 @@ describe("navigation", () => {
 
   it("shows a coming-soon page for known routes and not-found for unknown ones", async () => {
     signedInAs(["*"]);
-    const { router } = renderRoutes("/finance");
+    const { router } = renderRoutes("/reports");
     expect(await screen.findByText("هذه الشاشة قيد الإعداد")).toBeInTheDocument();
     await act(() => router.navigate("/foo"));
     expect(screen.getByText("الصفحة غير موجودة")).toBeInTheDocument();
@@ -199,26 +198,5 @@ describe("sync bar", () => {
   it("shows the time of the last sync with Latin digits", () => {
     const at = new Date(2024, 5, 1, 9, 5).toISOString();
     expect(syncBarText(status({ lastSyncAt: at }), true)).toMatch(/^متزامن · آخر مزامنة .*09:05/);
-  });
-});
-
-describe("today's rates", () => {
-  it("start from the dollar and keep only known, non-zero rates", () => {
-    const table = buildTodayRates(
-      [
-        { currency: "SYP", rateToBase: 13000, date: "2024-06-01" },
-        { currency: "EUR", rateToBase: null, date: null },
-        { currency: "TRY", rateToBase: 0, date: "2024-06-01" },
-      ],
-      "2024-06-10",
-    );
-    expect(table).toEqual({
-      base: "USD",
-      date: "2024-06-10",
-      rates: new Map([
-        ["USD", 1],
-        ["SYP", 13000],
-      ]),
-    });
   });
 });

@@ -4,6 +4,7 @@ import { loadApiSettings } from "../core/api";
 import { setLocalMigrations } from "../core/db";
 import { restoreSession } from "../core/session";
 import { onRemoteChanges } from "../core/sync";
+import { startDocuments } from "../features/documents/repository";
 import { installDigitNormalization } from "../kit";
 import { App, createAppRouter } from "./App";
 import { registerFlagFontIfNeeded } from "./flagFont";
@@ -20,6 +21,7 @@ export async function startApp(root: HTMLElement): Promise<void> {
   await loadApiSettings();
   await restoreSession();
   invalidateAllOnRemoteChanges(queryClient, onRemoteChanges);
+  startDocuments(queryClient);
   createRoot(root).render(
     <StrictMode>
       <App client={queryClient} router={createAppRouter()} />

@@ -3,28 +3,12 @@ import { useMemo } from "react";
 import { apiJson } from "../core/api";
 import { todayDate } from "../kit";
 import { useCan } from "../core/feature/user";
+import { financeRoutes, todayRatesFrom, type EffectiveRate, type TodayRates } from "../shared/finance";
+import { financeKeys } from "../features/finance/keys";
 
-export const BASE_CURRENCY = "USD";
+export type { TodayRates };
 
-/** One row of the rates in force on a date. */
-export interface EffectiveRate {
-  currency: string;
-  rateToBase: number | null;
-  date: string | null;
-}
-
-/** Today's rate per currency (units per dollar), the dollar first. */
-export interface TodayRates {
-  base: string;
-  date: string;
-  rates: ReadonlyMap<string, number>;
-}
-
-export function buildTodayRates(rows: readonly EffectiveRate[], today: string): TodayRates {
-  const rates = new Map<string, number>([[BASE_CURRENCY, 1]]);
-  for (const row of rows) if (row.rateToBase) rates.set(row.currency, row.rateToBase);
-  return { base: BASE_CURRENCY, date: today, rates };
-}
+const TODAY_RATES_FRESH_MS = 60_000;
 
 /**
  * Today's rates for users who may see finance; null until the first answer. Asked only by the screens
@@ -35,12 +19,12 @@ export function useTodayRates(): TodayRates | null {
   const today = todayDate();
   const allowed = can("finance.view");
   const { data } = useQuery({
-    queryKey: ["finance", "rates", today],
-    queryFn: () => apiJson<EffectiveRate[]>(`/exchange-rates?date=${today}`),
+    queryKey: financeKeys.rates(today),
+    queryFn: () => apiJson<EffectiveRate[]>(`${financeRoutes.rates}?date=${today}`),
     enabled: allowed,
-    staleTime: 60_000,
+    staleTime: TODAY_RATES_FRESH_MS,
   });
   // Built once per answer, so a caller re-renders only when the rates change.
-  const table = useMemo(() => (data ? buildTodayRates(data, today) : null), [data, today]);
+  const table = useMemo(() => (data ? todayRatesFrom(today, data) : null), [data, today]);
   return allowed ? table : null;
 }

@@ -15,7 +15,6 @@
 namespace tarvo::app {
 namespace {
 
-constexpr std::string_view kApiBase = "/api/v1";
 constexpr std::string_view kDesktopOrigin = "tarvo://app";
 
 bool isApi(std::string_view path) {
@@ -99,7 +98,12 @@ std::optional<std::string> readFile(const std::filesystem::path& file) {
 
 App::App(store::Database& db, const Secrets& secrets, AppOptions options)
     : options_{std::move(options)},
-      services_{db, AccessTokens{secrets.jwtKey}, PasswordHasher{options_.hashing, options_.hashPool}} {
+      services_{db,
+                AccessTokens{secrets.jwtKey},
+                PasswordHasher{options_.hashing, options_.hashPool},
+                std::make_unique<files::FolderStore>(options_.filesDir),
+                files::UrlSigner{secrets.fileUrlKey},
+                [this](const http::Request& request) { return publicOrigin(request, options_); }} {
   while (options_.publicUrl.ends_with('/')) options_.publicUrl.pop_back();
   router_.setGuard(sessionGuard(db));
   addRouteModules(router_, services_);
@@ -131,8 +135,10 @@ http::Response App::handle(const http::Request& request) {
 }
 
 std::size_t App::bodyLimit(const http::Request& head) const {
-  // Routes that take files answer their own, larger limit here.
-  return isApi(head.path) ? options_.maxJsonBody : 0;
+  if (!isApi(head.path)) return 0;
+  // Routes that take files have their own limit.
+  const std::size_t own = router_.bodyLimit(head.method, std::string_view{head.path}.substr(kApiBase.size()));
+  return own ? own : options_.maxJsonBody;
 }
 
 http::Response App::handleApi(const http::Request& request, std::string_view path) {

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "app/app.hpp"
 #include "app/demo.hpp"
 #include "app/offices.hpp"
+#include "files/object_store.hpp"
 #include "http/http_server.hpp"
 #include "store/db.hpp"
 
@@ -27,10 +29,11 @@ constexpr const char* kUsage =
     "                     [--trusted-proxies ADDRESS,...]\n"
     "  tarvo-server create-office --db URL --office NAME --manager-name NAME --manager-phone PHONE\n"
     "                     --manager-password PASSWORD\n"
-    "  tarvo-server seed-demo --db URL\n"
+    "  tarvo-server seed-demo --db URL [--files DIR] [--config FILE]\n"
     "URL is sqlite:PATH or postgresql://...; the config file (default ./tarvo-server.json) holds the "
     "signing\n"
-    "keys and is created with fresh keys when missing.\n"
+    "keys and is created with fresh keys when missing; document files go to --files (default: the folder\n"
+    "tarvo-files beside the config file).\n"
     "--public-url: where browsers reach the server (e.g. https://office.example); without it, each\n"
     "request's own address, with X-Forwarded-Proto/Host believed from the --trusted-proxies only.\n";
 
@@ -69,6 +72,11 @@ std::string publicUrl(const Flags& flags) {
   return url;
 }
 
+std::string filesDir(const Flags& flags) {
+  const std::filesystem::path config = optional(flags, "config", "tarvo-server.json");
+  return optional(flags, "files", (config.parent_path() / "tarvo-files").string());
+}
+
 std::vector<std::string> listOf(const std::string& text) {
   std::vector<std::string> items;
   std::stringstream in{text};
@@ -92,6 +100,7 @@ int serve(const Flags& flags) {
   const Secrets secrets = loadOrCreateSecrets(optional(flags, "config", "tarvo-server.json"));
   AppOptions appOptions;
   appOptions.uiDir = optional(flags, "ui");
+  appOptions.filesDir = filesDir(flags);
   appOptions.logRequests = spdlog::should_log(spdlog::level::info);
   appOptions.publicUrl = publicUrl(flags);
   appOptions.trustedProxies = listOf(optional(flags, "trusted-proxies"));
@@ -131,7 +140,8 @@ int createOfficeCommand(const Flags& flags) {
 int seedDemoCommand(const Flags& flags) {
   auto db = store::openDatabase(required(flags, "db"), 1);
   PasswordHasher hasher;
-  const DemoCredentials creds = seedDemo(*db, hasher);
+  files::FolderStore files{filesDir(flags)};
+  const DemoCredentials creds = seedDemo(*db, hasher, files);
   std::cout << "Demo office manager\n  mobile:   " << creds.phone << "\n  password: " << creds.password
             << "\n";
   return 0;

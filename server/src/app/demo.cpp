@@ -46,7 +46,7 @@ const json kSuppliers = json::parse(R"([
 
 }  // namespace
 
-DemoCredentials seedDemo(store::Database& db, PasswordHasher& hasher) {
+DemoCredentials seedDemo(store::Database& db, PasswordHasher& hasher, files::ObjectStore& files) {
   DemoCredentials creds{kManagerPhone, util::randomToken(9)};
   const std::string hash = hasher.hash(creds.password);
   const std::string staffHash = hasher.hash(util::randomToken(12));
@@ -79,6 +79,7 @@ DemoCredentials seedDemo(store::Database& db, PasswordHasher& hasher) {
     }
     entities::seed(c, entities::travelers(), office.tenantId, kTravelers);
     entities::seed(c, entities::suppliers(), office.tenantId, kSuppliers);
+    seedDemoDocuments(c, office.tenantId, files);
     seedFinanceDemo(c, db.dialect(), office);
   });
   return creds;

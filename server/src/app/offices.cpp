@@ -84,7 +84,8 @@ CreatedOffice createOffice(store::Connection& conn, const NewOffice& office) {
 
   using namespace entities;
   json types = builtInTable("document-types");
-  for (std::size_t i = 0; i < types.size(); ++i) types[i]["sort"] = i;
+  // Spaced like the devices' own built-in list, so a type can be put between two others.
+  for (std::size_t i = 0; i < types.size(); ++i) types[i]["sort"] = (i + 1) * 10;
   seed(conn, documentTypes(), created.tenantId, types);
   json services = builtInTable("service-types");
   for (std::size_t i = 0; i < services.size(); ++i) services[i].update({{"sort", i}, {"isActive", true}});

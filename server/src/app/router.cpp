@@ -97,35 +97,48 @@ std::optional<std::string> Context::query(std::string_view name) const {
   return std::nullopt;
 }
 
-void Router::add(std::string method, std::string pattern, Access access, RouteFn fn) {
+void Router::add(std::string method, std::string pattern, Access access, RouteFn fn, std::size_t bodyLimit) {
   if (access.kind == Access::Kind::permission && !domain::auth::is_permission_key(access.key))
     throw std::invalid_argument(method + " " + pattern + " names the permission \"" + access.key +
                                 "\", which is not in the catalogue");
-  routes_.push_back({std::move(method), split(pattern), std::move(access), std::move(fn)});
+  routes_.push_back({std::move(method), split(pattern), std::move(access), std::move(fn), bodyLimit});
 }
 
-http::Response Router::dispatch(const http::Request& request, std::string_view path,
-                                const AccessTokens& tokens) const {
+const Router::Route* Router::find(std::string_view method, std::string_view path,
+                                  std::vector<std::string>& params, std::string& allowed) const {
   const auto segments = split(path);
-  std::vector<std::string> params;
-  std::string allowed;
   const Route* chosen = nullptr;
   for (const auto& route : routes_) {
     if (!matches(route, segments, params)) continue;
-    if (route.method != request.method) {
+    if (route.method != method) {
       if (allowed.find(route.method) == std::string::npos)
         allowed += (allowed.empty() ? "" : ", ") + route.method;
       continue;
     }
     if (!chosen || moreLiteral(route, *chosen)) chosen = &route;
   }
+  if (chosen) matches(*chosen, segments, params);
+  return chosen;
+}
+
+std::size_t Router::bodyLimit(std::string_view method, std::string_view path) const {
+  std::vector<std::string> params;
+  std::string allowed;
+  const Route* route = find(method, path, params, allowed);
+  return route ? route->bodyLimit : 0;
+}
+
+http::Response Router::dispatch(const http::Request& request, std::string_view path,
+                                const AccessTokens& tokens) const {
+  std::vector<std::string> params;
+  std::string allowed;
+  const Route* chosen = find(request.method, path, params, allowed);
   if (!chosen) {
     if (allowed.empty()) throw ApiError(404, "NOT_FOUND", "المسار غير موجود");
     auto response = errorResponse({405, "METHOD_NOT_ALLOWED", "الطريقة غير مسموحة لهذا المسار"});
     response.headers.emplace_back("Allow", allowed);
     return response;
   }
-  matches(*chosen, segments, params);
   Context ctx{request, params};
   if (chosen->access.kind != Access::Kind::anyone) {
     ctx.caller = bearer(request, tokens);

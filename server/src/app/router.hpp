@@ -54,21 +54,30 @@ class Router {
 
   // Throws std::invalid_argument when the route names a permission outside the catalogue, so a typing
   // mistake stops start-up instead of locking everyone out of the route.
-  void add(std::string method, std::string pattern, Access access, RouteFn fn);
+  // `bodyLimit` (0: the server's JSON limit) is the largest body the route takes.
+  void add(std::string method, std::string pattern, Access access, RouteFn fn, std::size_t bodyLimit = 0);
   void setGuard(Guard guard) { guard_ = std::move(guard); }
   // Dispatches a path relative to the API base; 404 and 405 come back as ApiError.
   http::Response dispatch(const http::Request& request, std::string_view path,
                           const AccessTokens& tokens) const;
+  // The body limit of the route a request would reach: 0 when it has none of its own or no route matches.
+  std::size_t bodyLimit(std::string_view method, std::string_view path) const;
 
   struct Route {
     std::string method;
     std::vector<std::string> segments;
     Access access;
     RouteFn fn;
+    std::size_t bodyLimit = 0;
   };
   const std::vector<Route>& routes() const { return routes_; }
 
  private:
+  // The route for the method and path (a literal segment beating a parameter), with its parameters; the
+  // methods of the routes that match the path only go to `allowed`.
+  const Route* find(std::string_view method, std::string_view path, std::vector<std::string>& params,
+                    std::string& allowed) const;
+
   std::vector<Route> routes_;
   Guard guard_;
 };

@@ -1,5 +1,8 @@
 #pragma once
-// What every route module works with: the database, the token signer and the password hasher.
+// What every route module works with: the database, the token signer, the password hasher and the document
+// files with the signer of their addresses.
+#include <functional>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -7,6 +10,8 @@
 #include "app/router.hpp"
 #include "app/security.hpp"
 #include "entities/entity.hpp"
+#include "files/object_store.hpp"
+#include "files/signed_urls.hpp"
 #include "store/db.hpp"
 
 namespace tarvo::app {
@@ -15,6 +20,10 @@ struct Services {
   store::Database& db;
   AccessTokens tokens;
   PasswordHasher passwords;
+  std::unique_ptr<files::ObjectStore> files;
+  files::UrlSigner fileUrls;
+  // Where browsers reach this server (scheme, host and port), for the addresses it hands out.
+  std::function<std::string(const http::Request&)> publicOrigin;
 };
 
 // One audit entry, written in the caller's transaction. `before`/`after` never carry passwords or tokens.

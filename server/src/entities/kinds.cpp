@@ -180,7 +180,7 @@ const Entity& travelers() {
                  text("visaAppointment", "visa_appointment"),
                  text("passportIssueDate", "passport_issue_date"),
                  {"", "name_key", Kind::text, true, travelerNameKey},
-                 {"", "search_text", Kind::text, true, travelerSearchText}}},
+                 {"", "search_text", Kind::text, true, travelerSearchText, true}}},
       .push = PushPermissions{"travelers.create", "travelers.update", "travelers.delete"},
       .serverOwned = {"duplicateOf"},
       .defaults = {{"nationality", "SYR"}},

@@ -13,6 +13,7 @@ namespace {
 struct Migration {
   std::string_view id;
   std::string_view sql;
+  std::string_view postgresSql = {};  // where the engines need different statements
 };
 
 std::string forDialect(std::string_view sql, Dialect dialect) {
@@ -367,6 +368,28 @@ CREATE TABLE login_attempts (
 CREATE INDEX login_attempts_expiry ON login_attempts(expires_at);
 )sql";
 
+// Word search over travellers: an index of three-character pieces, so a search reads only the rows that can
+// match. SQLite keeps an FTS5 table in step with triggers (an upsert fires the update trigger); PostgreSQL
+// indexes the column itself for LIKE.
+constexpr std::string_view kWords003 = R"sql(
+CREATE VIRTUAL TABLE travelers_words USING fts5(search_text, content='travelers', tokenize='trigram');
+INSERT INTO travelers_words(travelers_words) VALUES ('rebuild');
+CREATE TRIGGER travelers_words_insert AFTER INSERT ON travelers BEGIN
+  INSERT INTO travelers_words(rowid, search_text) VALUES (new.rowid, new.search_text);
+END;
+CREATE TRIGGER travelers_words_delete AFTER DELETE ON travelers BEGIN
+  INSERT INTO travelers_words(travelers_words, rowid, search_text) VALUES ('delete', old.rowid, old.search_text);
+END;
+CREATE TRIGGER travelers_words_update AFTER UPDATE OF search_text ON travelers BEGIN
+  INSERT INTO travelers_words(travelers_words, rowid, search_text) VALUES ('delete', old.rowid, old.search_text);
+  INSERT INTO travelers_words(rowid, search_text) VALUES (new.rowid, new.search_text);
+END;
+)sql";
+constexpr std::string_view kWords003Postgres = R"sql(
+CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA public;
+CREATE INDEX travelers_words ON travelers USING gin (search_text public.gin_trgm_ops);
+)sql";
+
 // Official voucher numbers: one counter per office and year, moved inside the transaction that stores the
 // voucher, so a number is never given twice nor skipped. The covering index answers cashbox totals and
 // closing previews without reading the voucher rows; a supplier's bookings are found by supplier.
@@ -386,6 +409,7 @@ CREATE INDEX bookings_supplier ON bookings(tenant_id, supplier_id);
 constexpr Migration kMigrations[] = {
     {"core_001", kCore001},
     {"auth_002", kAuth002},
+    {"words_003", kWords003, kWords003Postgres},
     {"finance_004", kFinance004},
 };
 
@@ -407,7 +431,7 @@ void migrate(Database& db) {
       // Several server processes may start at once on one PostgreSQL database.
       if (postgres) lease->query("SELECT pg_advisory_xact_lock(7311001)");
       if (!applied(*lease, m.id)) {
-        lease->script(forDialect(m.sql, db.dialect()));
+        lease->script(forDialect(postgres && !m.postgresSql.empty() ? m.postgresSql : m.sql, db.dialect()));
         lease->query("INSERT INTO schema_migrations (id, applied_at) VALUES (?1, ?2)",
                      {std::string{m.id}, util::nowIso()});
       }

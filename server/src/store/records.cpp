@@ -12,15 +12,31 @@ namespace {
 constexpr std::string_view kHeader = "id, tenant_id, version";
 constexpr std::size_t kHeaderColumns = 3;
 
+// A LIKE pattern that matches `text` anywhere, with LIKE's own characters escaped.
+std::string likeAnywhere(const std::string& text) {
+  std::string out = "%";
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out += '%';
+}
+
+std::size_t codePoints(const std::string& text) {
+  return static_cast<std::size_t>(
+      std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 std::string placeholder(std::size_t n) {
   std::string text = "?";
   return text += std::to_string(n);
 }
 
-void checkColumn(const Table& table, std::string_view name) {
-  if (name == "id" || name == "version") return;
+// The column named, or null for the header columns.
+const Column* checkColumn(const Table& table, std::string_view name) {
+  if (name == "id" || name == "version") return nullptr;
   for (const auto& c : table.columns())
-    if (c.sql == name) return;
+    if (c.sql == name) return &c;
   throw std::logic_error("no column " + std::string{name} + " in table " + std::string{table.name()});
 }
 
@@ -167,8 +183,19 @@ ListPage listRecords(Connection& conn, Dialect dialect, const Table& table, cons
     params.emplace_back(std::forward<decltype(v)>(v));
     return placeholder(params.size());
   };
+  // FTS5 phrases, one per searched word of three characters or more (shorter ones have no pieces).
+  std::string wordMatch;
+  auto containsIndexed = [&](const std::string& column, const std::string& word) {
+    if (dialect == Dialect::postgres) return column + " LIKE " + param(likeAnywhere(word));
+    if (codePoints(word) >= 3) {
+      std::string phrase = "\"";
+      for (char c : word) phrase += c == '"' ? std::string{"\"\""} : std::string{c};
+      wordMatch += (wordMatch.empty() ? "" : " ") + phrase + "\"";
+    }
+    return holds(column, param(word));
+  };
   for (const auto& clause : query.where) {
-    checkColumn(table, clause.column);
+    const Column* column = checkColumn(table, clause.column);
     const std::string& col = clause.column;
     using Op = Clause::Op;
     switch (clause.op) {
@@ -197,7 +224,9 @@ ListPage listRecords(Connection& conn, Dialect dialect, const Table& table, cons
         break;
       }
       case Op::contains:
-        where += " AND " + holds(col, param(clause.values.at(0)));
+        where += " AND " + (column && column->wordIndexed
+                                ? containsIndexed(col, std::get<std::string>(clause.values.at(0)))
+                                : holds(col, param(clause.values.at(0))));
         break;
       case Op::containsEither:
         checkColumn(table, clause.orColumn);
@@ -208,6 +237,11 @@ ListPage listRecords(Connection& conn, Dialect dialect, const Table& table, cons
         where += " AND " + holds(col, param("\"" + std::get<std::string>(clause.values.at(0)) + "\""));
         break;
     }
+  }
+  if (!wordMatch.empty()) {
+    const std::string words = std::string{table.name()} + "_words";
+    where +=
+        " AND rowid IN (SELECT rowid FROM " + words + " WHERE " + words + " MATCH " + param(wordMatch) + ")";
   }
   std::string order;
   for (const auto& o : query.orderBy) {

@@ -28,6 +28,8 @@ struct Column {
   bool required = false;  // NOT NULL: a record without it is one no device could store
   // Computes a column that records do not carry from the record (search and sort keys).
   Value (*derive)(const json& record) = nullptr;
+  // A three-character-piece index serves substring searches of this column (`<table>_words` on SQLite).
+  bool wordIndexed = false;
 };
 
 class Table {

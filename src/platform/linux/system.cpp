@@ -15,10 +15,15 @@ Result<std::filesystem::path> user_data_dir() {
   return std::filesystem::path(dir);
 }
 
-std::filesystem::path executable_dir() {
+std::filesystem::path running_program() {
   std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::current_path() : exe.parent_path();
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : path;
+}
+
+std::filesystem::path executable_dir() {
+  const auto program = running_program();
+  return program.empty() ? std::filesystem::current_path() : program.parent_path();
 }
 
 Result<std::vector<unsigned char>> secure_random_bytes(std::size_t count) {

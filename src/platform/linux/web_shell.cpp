@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,25 +66,59 @@ bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+// A bridge answer on its way to the page; holds the reply and the page's script context until it is sent.
+struct PendingAnswer {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  std::string answer;
+
+  PendingAnswer(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(c) {
+    g_object_ref(context);
+  }
+  PendingAnswer(const PendingAnswer&) = delete;
+  PendingAnswer& operator=(const PendingAnswer&) = delete;
+  ~PendingAnswer() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+};
+
+gboolean send_answer(gpointer data) {
+  const std::unique_ptr<PendingAnswer> pending(static_cast<PendingAnswer*>(data));
+  JSCValue* value = jsc_value_new_string(pending->context, pending->answer.c_str());
+  webkit_script_message_reply_return_value(pending->reply, value);
+  g_object_unref(value);
+  return G_SOURCE_REMOVE;
+}
+
+// Sends at once on the main thread; from another thread, on the main loop's next turn.
+BridgeReply reply_through(WebKitScriptMessageReply* reply, JSCContext* context) {
+  auto pending =
+      std::make_shared<std::unique_ptr<PendingAnswer>>(std::make_unique<PendingAnswer>(reply, context));
+  return [pending](std::string answer) {
+    if (!*pending) return;  // answered already
+    (*pending)->answer = std::move(answer);
+    g_main_context_invoke(nullptr, send_answer, pending->release());
+  };
+}
+
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                            gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
-  std::string answer;
+  BridgeReply answer = reply_through(reply, jsc_value_get_context(message));
   const char* page = webkit_web_view_get_uri(shell.view);
   gchar* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr;
   const std::string_view request = text ? text : "";
   const std::string prefix = shell.token + "\n";
   if (!page || !starts_with(page, shell.config.start_uri) || !starts_with(request, prefix)) {
-    answer = reject("the host bridge answers only the application's own pages");
+    answer(reject("the host bridge answers only the application's own pages"));
   } else if (!shell.ready) {
-    answer = reject("the host is still starting");
+    answer(reject("the host is still starting"));
   } else {
-    answer = shell.handlers.answer(request.substr(prefix.size()));
+    shell.handlers.answer(request.substr(prefix.size()), answer);
   }
   g_free(text);
-  JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), answer.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
   return TRUE;
 }
 
@@ -250,6 +285,19 @@ Result<Done> run_web_shell(int argc, char** argv, const WebShellConfig& config,
 
   g_object_unref(context);
   return Done{};
+}
+
+void quit_web_shell() {
+  g_idle_add(
+      [](gpointer) -> gboolean {
+        // As if the user closed them: the main window's end ends the loop.
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* item = windows; item != nullptr; item = item->next)
+          gtk_widget_destroy(GTK_WIDGET(item->data));
+        g_list_free(windows);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 }  // namespace tarvo

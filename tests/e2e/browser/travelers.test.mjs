@@ -8,10 +8,10 @@ const SAMER = {
   "اسم الأب": "خليل",
   "اسم الأم": "ليلى",
   "الموبايل": "0944123456",
-  "تاريخ الميلاد": "1990-05-01",
+  "تاريخ الميلاد": "01/05/1990",
   "العنوان": "دمشق",
   "رقم الجواز": "ab123456",
-  "انتهاء الجواز": "2099-01-01",
+  "انتهاء الجواز": "01/01/2099",
 };
 
 async function toast(page, text) {
@@ -63,6 +63,7 @@ describe("travellers in the browser", () => {
     const recordPath = new URL(page.url()).pathname;
 
     await page.getByRole("button", { name: "تعديل" }).click();
+    assert.equal(await page.getByLabel("تاريخ الميلاد").inputValue(), "01/05/1990");
     await page.getByLabel("الموبايل", { exact: true }).fill("0999888777");
     await page.getByRole("button", { name: "حفظ التعديلات" }).click();
     await toast(page, "تم حفظ التعديلات");

@@ -4,9 +4,11 @@
 export { repositoryChoice } from "./repositoryChoice";
 export type { RepositoryChoice } from "./repositoryChoice";
 export { FeatureError, featureErrorText } from "./errors";
+export { ReadFailure } from "./ReadFailure";
 export { reportFailure, useFeatureMutation } from "./mutation";
 export type { FeatureMutation } from "./mutation";
 export { localTable } from "./localTable";
+export { stampedCache } from "./stampedCache";
 export type { ColumnType, LocalTable, SyncedRecord } from "./localTable";
 export { getToasts, notify } from "./toasts";
 export { can, currentTenantId, useCan } from "./user";

@@ -4,8 +4,8 @@ import { notify } from "./toasts";
 
 export interface FeatureMutation<Variables, Result> {
   run: (variables: Variables) => Promise<Result>;
-  /** The "ok" toast. */
-  success: string;
+  /** The "ok" toast; none when absent. */
+  success?: string;
   /** Cached reads that the write may have changed. */
   invalidates: readonly QueryKey[];
   /** How long the "bad" toast stays, in ms. */
@@ -29,7 +29,7 @@ export function useFeatureMutation<Variables, Result>({
   return useMutation({
     mutationFn: run,
     onSuccess: () => {
-      notify(success, "ok");
+      if (success) notify(success, "ok");
       for (const queryKey of invalidates) void client.invalidateQueries({ queryKey });
     },
     onError: (error) => reportFailure(error, failureMs),

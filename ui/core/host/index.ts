@@ -1,5 +1,14 @@
 // The desktop host injects this bridge into the page; in an ordinary browser it is absent.
-export type HostCommand = "db_select" | "db_execute" | "secret_get" | "secret_set" | "secret_delete";
+export type HostCommand =
+  | "db_select"
+  | "db_execute"
+  | "secret_get"
+  | "secret_set"
+  | "secret_delete"
+  // The shell's update and process services.
+  | "update_check"
+  | "update_download_and_install"
+  | "process_restart";
 
 export interface HostBridge {
   invoke(command: HostCommand, args: Record<string, unknown>): Promise<unknown>;

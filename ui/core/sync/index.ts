@@ -28,6 +28,8 @@ export function useSyncStatus(): LocalSyncStatus {
 export { createSyncEngine } from "./engine";
 export type { PullReply, SyncDeps, SyncEngine } from "./engine";
 export { SYNC_INTERVAL_MS } from "./schedule";
+/** The same schedule for other background work of the page (document uploads). */
+export { startSyncLoop as startRunSchedule } from "./schedule";
 export { PUSH_BATCH_ROWS, mergeOutboxRows } from "./outbox";
 export type { OutboxChange, OutboxRow } from "./outbox";
 export { applyPulledChange, applyPulledPage, applyChangesBatched, applyChangesOneByOne } from "./apply";

@@ -1,8 +1,8 @@
 import { useState, type ReactNode } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 import { TravelersPermissions } from "../../shared/auth";
-import { Button, EmptyState, Modal, Panel, buttonClass } from "../../kit";
-import { featureErrorText, useCan } from "../../core/feature";
+import { Button, EmptyState, Facts, Modal, Panel, buttonClass } from "../../kit";
+import { ReadFailure, useCan } from "../../core/feature";
 import { DuplicateChip, ExpiryChip, MrzPreview, age, formatDate, nationalityLabel } from "./display";
 import { changedFields } from "./formModel";
 import {
@@ -18,19 +18,6 @@ import "./travelers.css";
 
 const MERGE_NOTE =
   "السجل الأصلي بيحتفظ ببياناته، وبياخد من هالسجل الرقم الوطني (إذا ناقصه) والملاحظات. بعدها هالسجل بينحذف. الدمج بيحتاج اتصال بالخادم.";
-
-function Facts({ items }: { items: [string, ReactNode][] }) {
-  return (
-    <dl className="traveler-facts">
-      {items.map(([label, value]) => (
-        <div key={label} style={{ display: "contents" }}>
-          <dt>{label}</dt>
-          <dd>{value === null || value === undefined || value === "" ? "—" : value}</dd>
-        </div>
-      ))}
-    </dl>
-  );
-}
 
 function DuplicateAlert({ traveler }: { traveler: Traveler }) {
   const can = useCan();
@@ -214,13 +201,7 @@ export default function TravelerDetailsPage() {
   const traveler = useTraveler(id);
   if (traveler.isPending) return <EmptyState title="جارٍ التحميل…" />;
   if (traveler.isError)
-    return (
-      <EmptyState
-        title="تعذّر تحميل الملف"
-        description={featureErrorText(traveler.error)}
-        action={<Button onClick={() => void traveler.refetch()}>إعادة المحاولة</Button>}
-      />
-    );
+    return <ReadFailure title="تعذّر تحميل الملف" error={traveler.error} onRetry={traveler.refetch} />;
   if (!traveler.data)
     return (
       <EmptyState

@@ -1,8 +1,8 @@
 import { useState } from "react";
 import { Link, useNavigate, useSearchParams } from "react-router";
 import { TravelersPermissions } from "../../shared/auth";
-import { Button, DataTable, EmptyState, buttonClass, type Column } from "../../kit";
-import { featureErrorText, useCan } from "../../core/feature";
+import { DataTable, EmptyState, Pager, buttonClass, type Column } from "../../kit";
+import { ReadFailure, useCan } from "../../core/feature";
 import { DuplicateChip, ExpiryChip, age } from "./display";
 import { LIST_PAGE_SIZE, useTravelerDuplicates, useTravelerSearch } from "./queries";
 import { TravelerSearchBox } from "./TravelerSearchBox";
@@ -39,8 +39,6 @@ const COLUMNS: Column<NumberedTraveler>[] = [
   },
   { key: "age", header: "العمر", width: "80px", align: "end", render: (t) => age(t.birthDate) ?? "" },
 ];
-
-export const pageCount = (total: number) => Math.max(1, Math.ceil(total / LIST_PAGE_SIZE));
 
 function DuplicatesBanner() {
   const duplicates = useTravelerDuplicates();
@@ -97,17 +95,10 @@ export default function TravelerListPage() {
     rowNumber: (data!.page - 1) * LIST_PAGE_SIZE + i + 1,
   }));
   const total = data?.total ?? 0;
-  const pages = pageCount(total);
 
   let empty;
   if (result.isError && !data) {
-    empty = (
-      <EmptyState
-        title="تعذّر تحميل المسافرين"
-        description={featureErrorText(result.error)}
-        action={<Button onClick={() => void result.refetch()}>إعادة المحاولة</Button>}
-      />
-    );
+    empty = <ReadFailure title="تعذّر تحميل المسافرين" error={result.error} onRetry={result.refetch} />;
   } else if (result.isPending) {
     empty = <EmptyState title="جارٍ التحميل…" />;
   } else if (q !== "") {
@@ -148,17 +139,7 @@ export default function TravelerListPage() {
         empty={empty}
       />
       {total > LIST_PAGE_SIZE && (
-        <div className="pager">
-          <Button size="sm" disabled={page <= 1} onClick={() => setPage(page - 1)}>
-            السابق
-          </Button>
-          <span>
-            صفحة {page} من {pages} · {total} مسافر
-          </span>
-          <Button size="sm" disabled={page >= pages} onClick={() => setPage(page + 1)}>
-            التالي
-          </Button>
-        </div>
+        <Pager page={page} pageSize={LIST_PAGE_SIZE} total={total} unit="مسافر" onPage={setPage} />
       )}
     </div>
   );

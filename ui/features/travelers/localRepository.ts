@@ -1,7 +1,8 @@
 import { placeholders, type LocalDb, type SqlBackend } from "../../core/db";
+import { stampedCache } from "../../core/feature";
 import { TravelerInput, UpdateTravelerInput } from "../../shared/travelers";
 import { TRAVELER_NOT_FOUND, TravelerError, passportTaken } from "./errors";
-import { buildSearchIndex, searchIndex, type IndexedCandidate, type SearchCandidate } from "./search";
+import { buildSearchIndex, searchIndex, type SearchCandidate } from "./search";
 import { travelersTable as table } from "./table";
 import { toSummary, type Traveler, type TravelerPatch, type TravelerRepository } from "./types";
 
@@ -28,26 +29,16 @@ export function createLocalTravelerRepository(deps: LocalRepositoryDeps): Travel
   const now = deps.now ?? (() => new Date().toISOString());
   const newId = deps.newId ?? (() => crypto.randomUUID());
 
-  // The matching forms of every live traveller, rebuilt only when the table may have changed: every local write
-  // adds an outbox row (its sequence moves) and every applied pull page moves the pulled version.
-  let index: { key: string; entries: IndexedCandidate[] } | null = null;
-  async function currentIndex(db: LocalDb): Promise<IndexedCandidate[]> {
-    const tenantId = deps.tenantId();
-    const [state] = await db.select(
-      `SELECT (SELECT seq FROM sqlite_sequence WHERE name = '_outbox') AS seq, last_pulled_version AS pulled,
-       last_sync_at AS synced FROM _sync_state`,
-    );
-    const key = JSON.stringify([tenantId, state?.seq, state?.pulled, state?.synced]);
-    if (index?.key !== key) {
-      const candidates = await db.select<SearchCandidate>(
+  // The matching forms of every live traveller, rebuilt only when the table may have changed.
+  const currentIndex = stampedCache(async (db, tenantId) =>
+    buildSearchIndex(
+      await db.select<SearchCandidate>(
         `SELECT id, full_name AS fullName, mobile, passport_no AS passportNo FROM travelers
          WHERE tenant_id = $1 AND deleted_at IS NULL`,
         [tenantId],
-      );
-      index = { key, entries: buildSearchIndex(candidates) };
-    }
-    return index.entries;
-  }
+      ),
+    ),
+  );
 
   async function load(raw: Pick<SqlBackend, "select">, id: string): Promise<Traveler | null> {
     const rows = await raw.select(`${table.select} WHERE id = $1 AND tenant_id = $2 AND deleted_at IS NULL`, [
@@ -60,7 +51,7 @@ export function createLocalTravelerRepository(deps: LocalRepositoryDeps): Travel
   return {
     async search(q = "", page = 1, pageSize = 50) {
       const db = await deps.db();
-      const { ids, total } = searchIndex(await currentIndex(db), q, page, pageSize);
+      const { ids, total } = searchIndex(await currentIndex(db, deps.tenantId()), q, page, pageSize);
       if (ids.length === 0) return { items: [], total, page };
       const rows = await db.select(`${table.select} WHERE id IN (${placeholders(ids.length)})`, ids);
       const byId = new Map(rows.map((row) => [String(row.id), table.fromRow(row)]));

@@ -154,10 +154,10 @@ describe("new traveller", () => {
     type("اسم الأب", "خليل");
     type("اسم الأم", "ليلى");
     type("الموبايل", "0944123456");
-    type("تاريخ الميلاد", "1990-05-01");
+    type("تاريخ الميلاد", "01/05/1990");
     type("العنوان", "حلب");
     type("رقم الجواز", "ab123456");
-    type("انتهاء الجواز", "2099-01-01");
+    type("انتهاء الجواز", "01/01/2099");
     expect(screen.getByText(/^العمر: \d+ سنة$/)).toBeInTheDocument();
     fireEvent.click(save);
     await waitFor(() =>
@@ -165,7 +165,13 @@ describe("new traveller", () => {
     );
     expect(toastTexts()).toContain("ok:تمت إضافة المسافر");
     const [stored] = (await local.repository.search()).items;
-    expect(stored).toMatchObject({ fullName: "سمير خليل", passportNo: "AB123456", nationality: "SYR" });
+    expect(stored).toMatchObject({
+      fullName: "سمير خليل",
+      passportNo: "AB123456",
+      nationality: "SYR",
+      birthDate: "1990-05-01",
+      passportExpiry: "2099-01-01",
+    });
   });
 
   it("puts a passport refusal beside the passport field", async () => {

@@ -3,8 +3,9 @@ import { useState } from "react";
 import { Button, Chip, DataTable, DateInput, EmptyState, Select, type Column } from "../../kit";
 import { useCan } from "../../core/feature";
 import { AdminPage, ListStatus } from "./AdminTabs";
-import { AUDIT_ENTITY_LABELS, AUDIT_PAGE_SIZE, auditActionLabel, auditChangeLines } from "../../shared/audit";
+import { AUDIT_ENTITY_LABELS, AUDIT_PAGE_SIZE, auditActionLabel } from "../../shared/audit";
 import { adminApi, adminKeys, type AuditFilters, type AuditLogEntry } from "./api";
+import { AuditDetailLine, auditDetails } from "./auditDetails";
 import { formatShortDateTime } from "./format";
 
 export const pageCount = (total: number) => Math.max(1, Math.ceil(total / AUDIT_PAGE_SIZE));
@@ -38,7 +39,7 @@ export default function AuditPage() {
 
   const columns: Column<AuditLogEntry>[] = [
     { key: "createdAt", header: "الوقت", render: (e) => formatShortDateTime(e.createdAt) },
-    { key: "userName", header: "الموظف", render: (e) => e.userName ?? "—" },
+    { key: "userName", header: "الموظف", render: (e) => <bdi>{e.userName ?? "—"}</bdi> },
     {
       key: "operation",
       header: "العملية",
@@ -56,8 +57,8 @@ export default function AuditPage() {
       header: "التفاصيل",
       render: (e) => (
         <ul className="audit-lines">
-          {auditChangeLines(e.before, e.after, roleNames).map((line, index) => (
-            <li key={index}>{line}</li>
+          {auditDetails(e.before, e.after, roleNames).map((detail, index) => (
+            <AuditDetailLine key={index} detail={detail} />
           ))}
         </ul>
       ),

@@ -1,7 +1,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { getDeviceId } from "../../core/session";
-import { Button, Chip, DataTable, Modal, type Column } from "../../kit";
+import { Button, Chip, DataTable, Modal, RowActions, type Column } from "../../kit";
 import { AdminPage, ListStatus } from "./AdminTabs";
 import { useAdminMutation } from "./adminMutation";
 import { adminApi, adminKeys, type Device } from "./api";
@@ -32,9 +32,12 @@ export default function DevicesPage() {
       header: "",
       render: (d) =>
         !d.revokedAt && (
-          <Button size="sm" variant="danger" onClick={() => setConfirming(d)}>
-            إلغاء الجهاز
-          </Button>
+          <RowActions
+            label={`إجراءات ${d.name}`}
+            actions={[
+              { glyph: "ban", label: "إلغاء الجهاز", variant: "danger", onClick: () => setConfirming(d) },
+            ]}
+          />
         ),
     },
   ];

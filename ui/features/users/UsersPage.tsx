@@ -3,7 +3,7 @@ import { useState } from "react";
 import { useSession } from "../../core/session";
 import { CreateUserInput, ResetPasswordInput } from "../../shared/auth";
 import { firstErrors, type FieldErrors } from "../../shared/validation";
-import { Button, Chip, DataTable, Modal, Select, TextInput, type Column } from "../../kit";
+import { Button, Chip, DataTable, Modal, RowActions, Select, TextInput, type Column } from "../../kit";
 import { PhoneInput } from "../../kit/CountryInputs";
 import { AdminPage, ListStatus } from "./AdminTabs";
 import { useAdminMutation } from "./adminMutation";
@@ -40,24 +40,24 @@ export default function UsersPage() {
       key: "actions",
       header: "",
       render: (u) => (
-        <div className="row-actions">
-          <Button size="sm" onClick={() => setEditing(u)}>
-            تعديل
-          </Button>
-          <Button size="sm" onClick={() => setResetting(u)}>
-            كلمة السر
-          </Button>
-          {u.id !== ownId && (
-            <Button
-              size="sm"
-              variant={u.isActive ? "danger" : "default"}
-              disabled={toggle.isPending}
-              onClick={() => toggle.mutate({ id: u.id, body: { isActive: !u.isActive } })}
-            >
-              {u.isActive ? "إيقاف" : "تفعيل"}
-            </Button>
-          )}
-        </div>
+        <RowActions
+          label={`إجراءات ${u.name}`}
+          actions={[
+            { glyph: "edit", label: "تعديل", onClick: () => setEditing(u) },
+            { glyph: "key", label: "كلمة السر", onClick: () => setResetting(u) },
+            ...(u.id === ownId
+              ? []
+              : [
+                  {
+                    glyph: u.isActive ? "pause" : "play",
+                    label: u.isActive ? "إيقاف" : "تفعيل",
+                    variant: u.isActive ? "danger" : "default",
+                    disabled: toggle.isPending,
+                    onClick: () => toggle.mutate({ id: u.id, body: { isActive: !u.isActive } }),
+                  } as const,
+                ]),
+          ]}
+        />
       ),
     },
   ];

@@ -97,6 +97,39 @@ describe("staff", () => {
     fireEvent.click(within(other).getByRole("button", { name: "إيقاف" }));
     await waitFor(() => expect(calls.at(-2)).toMatchObject({ method: "PATCH", body: { isActive: false } }));
   });
+
+  it("names each compact row action and reaches them all from the keyboard, inline or through the menu", async () => {
+    fakeServer({ "GET /users": users, "GET /roles": roles });
+    renderRoutes("/users");
+    const row = (await screen.findByText("ليلى")).closest("tr")!;
+    const inline = within(row).getAllByRole("button").slice(0, 3);
+    expect(inline.map((button) => [button.getAttribute("aria-label"), button.title])).toEqual([
+      ["تعديل", "تعديل"],
+      ["كلمة السر", "كلمة السر"],
+      ["إيقاف", "إيقاف"],
+    ]);
+    inline[0].focus();
+    await userEvent.tab();
+    expect(inline[1]).toHaveFocus();
+
+    // The narrow table's menu: ArrowDown opens it on its first item, Escape returns to its button.
+    const more = within(row).getByRole("button", { name: "إجراءات ليلى" });
+    more.focus();
+    await userEvent.keyboard("{ArrowDown}");
+    const menu = screen.getByRole("menu", { name: "إجراءات ليلى" });
+    expect(within(menu).getByRole("menuitem", { name: "تعديل" })).toHaveFocus();
+    await userEvent.keyboard("{End}");
+    expect(within(menu).getByRole("menuitem", { name: "إيقاف" })).toHaveFocus();
+    await userEvent.keyboard("{ArrowDown}");
+    expect(within(menu).getByRole("menuitem", { name: "تعديل" })).toHaveFocus();
+    await userEvent.keyboard("{Escape}");
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(more).toHaveFocus();
+    await userEvent.keyboard("{Enter}");
+    await userEvent.keyboard("{ArrowDown}{Enter}");
+    expect(await screen.findByRole("dialog", { name: "كلمة سر جديدة · ليلى" })).toBeInTheDocument();
+    await waitFor(() => expect(screen.getByLabelText("كلمة السر الجديدة")).toHaveFocus());
+  });
 });
 
 describe("every screen", () => {
@@ -271,5 +304,53 @@ describe("office settings and audit", () => {
     await screen.findByText("صفحة 3 من 3 · 120 عملية");
     expect(screen.getByRole("button", { name: "التالي" })).toBeDisabled();
     expect(calls.filter((c) => c.path === "/audit")).toHaveLength(3);
+  });
+
+  it("labels a record's fields in Arabic, hides its header and isolates each value", async () => {
+    const header = { id: "0f8fad5b-d9cb-469f-a165-70867728950e", tenantId: "t", version: 3, updatedAt: "x" };
+    const entry = (action: string, before: unknown, after: unknown) => ({
+      id: crypto.randomUUID(),
+      userId: MANAGER_ID,
+      userName: "سامر",
+      entity: "travelers",
+      entityId: header.id,
+      action,
+      before,
+      after,
+      createdAt: "2024-06-01T09:05:00Z",
+    });
+    const created = {
+      ...header,
+      fullName: "محمد أحمد",
+      birthDate: "1978-07-25",
+      notes: null,
+      deletedAt: null,
+    };
+    fakeServer({
+      "GET /roles": roles,
+      "GET /audit": {
+        items: [
+          entry("create", null, created),
+          entry("update", { passportNo: "AB123456" }, { passportNo: "N0123456" }),
+          entry("delete", created, { ...created, version: 4, deletedAt: "2024-06-02T10:00:00Z" }),
+        ],
+        total: 3,
+        page: 1,
+      },
+    });
+    renderRoutes("/users/audit");
+    await screen.findByText("صفحة 1 من 1 · 3 عملية");
+    const [create, update, remove] = screen.getAllByRole("list").map((list) =>
+      within(list)
+        .getAllByRole("listitem")
+        .map((line) => [line.textContent, [...line.querySelectorAll("bdi")].map((bdi) => bdi.textContent)]),
+    );
+    expect(create).toEqual([
+      ["الاسم الكامل: محمد أحمد", ["محمد أحمد"]],
+      ["تاريخ الميلاد: 25/07/1978", ["25/07/1978"]],
+    ]);
+    expect(update).toEqual([["رقم الجواز: AB123456 ← N0123456", ["AB123456", "N0123456"]]]);
+    expect(remove).toEqual([["الاسم الكامل: محمد أحمد", ["محمد أحمد"]]]);
+    expect(document.body.textContent).not.toMatch(/tenantId|version|birthDate|0f8fad5b/);
   });
 });

@@ -100,24 +100,41 @@ function members(side: unknown): Record<string, unknown> {
     : {};
 }
 
+/** One changed member of an entry, its values as the log shows them; null for the side that lacks it. */
+export interface AuditChange {
+  member: string;
+  before: string | null;
+  after: string | null;
+}
+
+/** The members whose JSON text differs between the two sides: those of `before` in order, then the new ones. */
+export function auditChanges(
+  before: unknown,
+  after: unknown,
+  roleNames: Readonly<Record<string, string>> = {},
+): AuditChange[] {
+  const old = members(before);
+  const next = members(after);
+  const names = [...Object.keys(old), ...Object.keys(next).filter((name) => !Object.hasOwn(old, name))];
+  return names
+    .filter((name) => JSON.stringify(old[name]) !== JSON.stringify(next[name]))
+    .map((member) => ({
+      member,
+      before: Object.hasOwn(old, member) ? formatAuditValue(old[member], roleNames) : null,
+      after: Object.hasOwn(next, member) ? formatAuditValue(next[member], roleNames) : null,
+    }));
+}
+
 /** The readable lines of one entry: one per member whose JSON text differs between the two sides. */
 export function auditChangeLines(
   before: unknown,
   after: unknown,
   roleNames: Readonly<Record<string, string>> = {},
 ): string[] {
-  const old = members(before);
-  const next = members(after);
-  const names = [...Object.keys(old), ...Object.keys(next).filter((name) => !Object.hasOwn(old, name))];
-  const lines: string[] = [];
-  for (const name of names) {
-    if (JSON.stringify(old[name]) === JSON.stringify(next[name])) continue;
-    const label = AUDIT_FIELD_LABELS[name] ?? name;
-    const was = formatAuditValue(old[name], roleNames);
-    const now = formatAuditValue(next[name], roleNames);
-    if (!Object.hasOwn(old, name)) lines.push(`${label}: ${now}`);
-    else if (!Object.hasOwn(next, name)) lines.push(`${label}: ${was} (حُذف)`);
-    else lines.push(`${label}: ${was} ← ${now}`);
-  }
-  return lines;
+  return auditChanges(before, after, roleNames).map(({ member, before: was, after: now }) => {
+    const label = AUDIT_FIELD_LABELS[member] ?? member;
+    if (was === null) return `${label}: ${now}`;
+    if (now === null) return `${label}: ${was} (حُذف)`;
+    return `${label}: ${was} ← ${now}`;
+  });
 }

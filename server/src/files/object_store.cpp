@@ -1,0 +1,95 @@
+#include "files/object_store.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "util/util.hpp"
+
+namespace tarvo::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool safeSegment(std::string_view segment) {
+  return !segment.empty() && std::ranges::all_of(segment, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+}
+
+// Closes a descriptor on every way out.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+void writeAll(int fd, std::string_view bytes, const fs::path& file) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error("cannot write " + file.string());
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+bool isSafeKey(std::string_view key) {
+  if (key.empty() || key.size() > 512) return false;
+  for (std::size_t start = 0;;) {
+    const auto slash = key.find('/', start);
+    if (!safeSegment(key.substr(start, slash - start))) return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+FolderStore::FolderStore(fs::path root) : root_{std::move(root)} {}
+
+fs::path FolderStore::pathOf(std::string_view key) const {
+  if (!isSafeKey(key)) throw std::invalid_argument("object key refused");
+  return root_ / fs::path(std::string{key});
+}
+
+void FolderStore::put(std::string_view key, std::string_view bytes) {
+  const fs::path file = pathOf(key);
+  fs::create_directories(file.parent_path());
+  const fs::path temp = file.string() + ".tmp-" + util::randomToken(9);
+  {
+    Descriptor out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+    if (out.fd < 0) throw std::runtime_error("cannot create " + temp.string());
+    try {
+      writeAll(out.fd, bytes, temp);
+      if (::fsync(out.fd) != 0) throw std::runtime_error("cannot sync " + temp.string());
+    } catch (...) {
+      fs::remove(temp);
+      throw;
+    }
+  }
+  std::error_code renamed;
+  fs::rename(temp, file, renamed);
+  if (renamed) {
+    fs::remove(temp);
+    throw std::runtime_error("cannot move " + temp.string() + " into place");
+  }
+  // The rename itself survives a crash once the folder is synced.
+  Descriptor folder{::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (folder.fd >= 0) ::fsync(folder.fd);
+}
+
+std::optional<std::string> FolderStore::get(std::string_view key) const {
+  std::ifstream in{pathOf(key), std::ios::binary};
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return std::move(bytes).str();
+}
+
+}  // namespace tarvo::files

@@ -1,0 +1,35 @@
+#pragma once
+// Where the bytes of document files live. Keys are made by the server from ids
+// ("{tenant}/travelers/{traveler}/ {document}"); a store still refuses any key that could leave its root.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvo::files {
+
+class ObjectStore {
+ public:
+  virtual ~ObjectStore() = default;
+  // Replaces the object whole: readers see the old bytes or the new ones, never a part.
+  virtual void put(std::string_view key, std::string_view bytes) = 0;
+  virtual std::optional<std::string> get(std::string_view key) const = 0;
+};
+
+// Segments of letters, digits, "-" and "_" joined by "/": nothing that names a parent or an absolute path.
+bool isSafeKey(std::string_view key);
+
+// One file per object under a root folder (made on the first write), written to a temporary file, synced and
+// renamed into place.
+class FolderStore final : public ObjectStore {
+ public:
+  explicit FolderStore(std::filesystem::path root);
+  void put(std::string_view key, std::string_view bytes) override;
+  std::optional<std::string> get(std::string_view key) const override;
+
+ private:
+  std::filesystem::path pathOf(std::string_view key) const;
+  std::filesystem::path root_;
+};
+
+}  // namespace tarvo::files
