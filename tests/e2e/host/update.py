@@ -87,7 +87,12 @@ def inside():
         check(installed == {"ok": None}, f"the signed package installs: {installed}")
         with open(program, "rb") as current:
             check(current.read() == NEW_PROGRAM, "the program file is the new version")
-        session.execute_async("const done = arguments[0]; window.__TARVO__.invoke('process_restart', {}); done(1);")
+        try:
+            session.execute_async(
+                "const done = arguments[0]; window.__TARVO__.invoke('process_restart', {}); done(1);"
+            )
+        except harness.WebDriverError:
+            pass  # the page may go away with the old process before the driver hears back
         marker = os.path.join(program_dir, "restarted")
         deadline = time.time() + 30
         while not os.path.exists(marker) and time.time() < deadline:
