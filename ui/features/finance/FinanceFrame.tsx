@@ -68,32 +68,3 @@ export function ReadStatus({
   }
   return <EmptyState title={read.isPending ? LOADING_TEXT : emptyText} />;
 }
-
-export function Pager({
-  page,
-  pages,
-  total,
-  noun,
-  onPage,
-}: {
-  page: number;
-  pages: number;
-  total: number;
-  noun: string;
-  onPage: (page: number) => void;
-}) {
-  if (pages <= 1) return null;
-  return (
-    <div className="pager">
-      <Button size="sm" disabled={page <= 1} onClick={() => onPage(page - 1)}>
-        السابق
-      </Button>
-      <span>
-        صفحة {page} من {pages} · {total} {noun}
-      </span>
-      <Button size="sm" disabled={page >= pages} onClick={() => onPage(page + 1)}>
-        التالي
-      </Button>
-    </div>
-  );
-}

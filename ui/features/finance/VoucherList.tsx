@@ -1,9 +1,9 @@
 import { useState } from "react";
 import { useCan } from "../../core/feature";
-import { Button, Chip, DataTable, DateInput, Select, type Column } from "../../kit";
+import { Button, Chip, DataTable, DateInput, Pager, Select, type Column } from "../../kit";
 import { VOUCHER_TYPES, voucherNumber, type VoucherType } from "../../shared/finance";
 import { VOUCHER_TYPE_LABELS, VOUCHER_TYPE_TONES } from "./display";
-import { DateText, Pager, ReadStatus } from "./FinanceFrame";
+import { DateText, ReadStatus } from "./FinanceFrame";
 import { MoneyAmount } from "./money";
 import { useCashboxes, useVoucherPage } from "./queries";
 import { ReceiptPrinter } from "./Receipt";
@@ -130,7 +130,9 @@ export function VoucherList({ bookingId, cashboxId }: { bookingId?: string; cash
         rowKey={(v) => v.id}
         empty={<ReadStatus read={read} failedText="تعذّر تحميل السندات" emptyText="لا توجد سندات" />}
       />
-      <Pager page={page} pages={pageCount(total)} total={total} noun="سند" onPage={setPage} />
+      {pageCount(total) > 1 && (
+        <Pager page={page} pageSize={VOUCHER_PAGE_SIZE} total={total} unit="سند" onPage={setPage} />
+      )}
       <ReverseVoucherDialog voucher={reversing} onClose={() => setReversing(null)} />
       <ReceiptPrinter
         voucher={printing}
