@@ -81,7 +81,8 @@ const [label, value] = arguments;
 const target = [...document.querySelectorAll('label')].find((l) => l.textContent.replace(' (اختياري)', '').trim() === label);
 const input = target && document.getElementById(target.htmlFor);
 if (!input) return false;
-const proto = input instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+const proto = input instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype
+  : input instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
 Object.getOwnPropertyDescriptor(proto, 'value').set.call(input, value);
 input.dispatchEvent(new Event('input', { bubbles: true }));
 input.dispatchEvent(new Event('change', { bubbles: true }));
@@ -154,6 +155,13 @@ class Device:
         self.wait("return /^\\/travelers\\/[0-9a-f-]+\\/documents$/.test(location.pathname)", what="saved")
         return self.session.execute("return location.pathname.split('/')[2]")
 
+    def add_supplier(self, name, email):
+        self.go("/suppliers/new")
+        for label, value in [("اسم المورد", name), ("النوع", "airline"), ("البريد الإلكتروني", email)]:
+            self.fill(label, value)
+        self.click("حفظ المورد")
+        self.wait("return /^\\/suppliers\\/[0-9a-f-]+$/.test(location.pathname)", what="supplier saved")
+
     def close(self):
         try:
             self.session.close()
@@ -179,10 +187,11 @@ def inside():
         first.fill("الموبايل", "0999888777")
         first.click("حفظ التعديلات")
         first.see("0999888777")
+        first.add_supplier("طيران الشام", "sham@example.com")
         first.sync()
         first.wait("return document.querySelector('.syncbar')?.innerText.includes(arguments[0])",
-                   "بدون إنترنت · 1 تغيير على الجهاز", what="offline bar")
-        check(True, "offline: the new traveller and his edit wait on the device as one changed row")
+                   "بدون إنترنت · 2 تغيير على الجهاز", what="offline bar")
+        check(True, "offline: the new traveller with his edit and a new supplier wait on the device")
 
         server.start()
         first.sync()
@@ -197,6 +206,9 @@ def inside():
         second.go("/travelers")
         second.see("سامر خليل")
         check(True, "the second device shows the traveller after its pull")
+        second.go("/suppliers")
+        second.see("طيران الشام")
+        check(True, "the supplier created offline on the first device reaches the second")
 
         server.stop()
         first.add_traveler("رنا يوسف", "P55667788", "0933111222")
