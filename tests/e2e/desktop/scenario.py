@@ -1,17 +1,21 @@
-"""Travellers across two desktop devices and the office server: offline work, sync, duplicates and merge.
+"""Two desktop devices and the office server: offline work on travellers, suppliers and documents, sync,
+background uploads, duplicates and merge.
 
 Each device is the real host binary with its own data folder (and so its own encrypted database and local
 storage), driven by its own WebKitWebDriver; both share the private keyring of the run. The server is a real
 tarvo-server on SQLite, stopped and restarted on the same port and database to take the network away."""
 
+import base64
 import json
 import os
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import urllib.parse
 import urllib.request
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host"))
 import harness  # noqa: E402
@@ -97,6 +101,35 @@ match.click();
 return true;
 """
 HAS_TEXT = "return document.body.innerText.includes(arguments[0]);"
+CARD = "[...document.querySelectorAll('article')].find((a) => a.querySelector('h3')?.textContent.trim() === arguments[0])"
+CARD_HAS_TEXT = f"return !!{CARD}?.innerText.includes(arguments[1]);"
+CARD_IMAGE_SHOWN = f"const img = {CARD}?.querySelector('img'); return !!img && img.complete && img.naturalWidth > 0;"
+ATTACH = f"""
+const input = {CARD}?.querySelector('input[type="file"]');
+if (!input) return false;
+const bytes = Uint8Array.from(atob(arguments[1]), (c) => c.charCodeAt(0));
+const files = new DataTransfer();
+files.items.add(new File([bytes], 'passport.png', {{ type: 'image/png' }}));
+input.files = files.files;
+input.dispatchEvent(new Event('change', {{ bubbles: true }}));
+return true;
+"""
+# Stands in for a network that fails only for uploads, so that another device sees the record first.
+HOLD_UPLOADS = """
+window.__fetch ??= window.fetch;
+window.fetch = (input, init) => String(input).includes('/upload-url')
+  ? Promise.reject(new TypeError('uploads held by the test')) : window.__fetch(input, init);
+"""
+RELEASE_UPLOADS = "window.fetch = window.__fetch; window.dispatchEvent(new Event('online'));"
+
+
+def png(width=160, height=100):
+    """A small solid PNG, built by hand so that the test needs no image library."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + b"\x1f\x4e\x79" * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 class Device:
@@ -131,6 +164,14 @@ class Device:
     def go(self, path):
         self.session.execute("history.pushState(null, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));",
                              path)
+
+    def card_shows(self, name, text):
+        self.wait(CARD_HAS_TEXT, name, text, what=f"{name}: {text}")
+
+    def synced(self):
+        self.sync()
+        self.wait("return document.querySelector('.syncbar')?.innerText.startsWith('متزامن')",
+                  what=f"{self.name} synced")
 
     def sync_bar(self):
         return self.session.execute("return document.querySelector('.syncbar')?.innerText ?? ''")
@@ -194,8 +235,7 @@ def inside():
         check(True, "offline: the new traveller with his edit and a new supplier wait on the device")
 
         server.start()
-        first.sync()
-        first.wait("return document.querySelector('.syncbar')?.innerText.startsWith('متزامن')", what="synced bar")
+        first.synced()
         found = server.travelers("سامر")
         check(found["total"] == 1 and found["items"][0]["mobile"] == "0999888777",
               "online again: the traveller reached the server with his new mobile")
@@ -211,15 +251,35 @@ def inside():
         check(True, "the supplier created offline on the first device reaches the second")
 
         server.stop()
+        documents = f"/travelers/{traveler}/documents"
+        first.go(documents)
+        first.wait(ATTACH, "صورة الجواز", base64.b64encode(png()).decode(), what="attach")
+        first.card_shows("صورة الجواز", "على الجهاز")
+        check(True, "offline: a passport scan is kept on the device")
+        first.session.execute(HOLD_UPLOADS)
+        server.start()
+        first.synced()
+        second.synced()
+        second.go(documents)
+        second.card_shows("صورة الجواز", "بانتظار رفعه من جهاز آخر")
+        check(True, "the second device knows the scan before its bytes reach the server")
+        first.session.execute(RELEASE_UPLOADS)
+        first.card_shows("صورة الجواز", "مرفوع")
+        check(True, "online again: the scan uploads by itself")
+        second.synced()
+        second.go("/travelers")
+        second.go(documents)
+        second.card_shows("صورة الجواز", "مرفوع")
+        second.wait(CARD_IMAGE_SHOWN, "صورة الجواز", what="preview")
+        check(True, "the second device shows the uploaded scan's preview")
+
+        server.stop()
         first.add_traveler("رنا يوسف", "P55667788", "0933111222")
         second.add_traveler("رنا يوسف حداد", "P55667788", "0933111223")
         server.start()
-        first.sync()
-        first.wait("return document.querySelector('.syncbar')?.innerText.startsWith('متزامن')", what="first synced")
-        second.sync()
-        second.wait("return document.querySelector('.syncbar')?.innerText.startsWith('متزامن')", what="second synced")
-        first.sync()
-        first.wait("return document.querySelector('.syncbar')?.innerText.startsWith('متزامن')", what="first synced")
+        first.synced()
+        second.synced()
+        first.synced()
         for device in (first, second):
             device.go("/travelers")
             device.see("سجلات مكررة بانتظار الدمج (1)")
@@ -231,8 +291,7 @@ def inside():
         second.click("دمج بالسجل الأصلي")
         second.click("دمج", "dialog button")
         second.wait("return !document.body.innerText.includes('هذا السجل مكرر')", what="merged")
-        first.sync()
-        first.wait("return document.querySelector('.syncbar')?.innerText.startsWith('متزامن')", what="first synced")
+        first.synced()
         for device in (first, second):
             device.go("/travelers?q=P55667788")
             device.wait("return document.querySelectorAll('tbody tr').length === 1 && "
