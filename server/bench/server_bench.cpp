@@ -1,6 +1,6 @@
 // The office server on loopback, one figure per line: memory through a flood of large bodies, push and pull
-// rates, the travellers search, the finance balances and voucher recording, GET /auth/me over many
-// connections and beside a flood of bad sign-ins. Usage: tarvo_server_bench LABEL DATABASE_URL
+// rates, the travellers and suppliers searches, the finance balances and voucher recording, GET /auth/me over
+// many connections and beside a flood of bad sign-ins. Usage: tarvo_server_bench LABEL DATABASE_URL
 #include <curl/curl.h>
 #include <sodium.h>
 #include <spdlog/spdlog.h>
@@ -9,9 +9,11 @@
 #include <asio.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -307,6 +309,21 @@ void printMeUnderFlood(const std::string& label, std::uint16_t port, const std::
 }
 
 // GET /travelers over one office of 20,000 travellers among five such offices: the list's first page and a
+// Sorted ms of `count` sequential GETs of one API path; an answer that is neither a list nor holds `member`
+// is reported as a failure.
+std::vector<double> timedGets(Client& client, const std::string& token, const std::string& path, int count,
+                              const char* member) {
+  std::vector<double> ms;
+  for (int i = 0; i < count; ++i) {
+    const auto begin = Clock::now();
+    const json answer = client.call("GET", "/api/v1" + path, "", token);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+    if (!answer.is_array() && !answer.contains(member)) std::fprintf(stderr, "GET %s failed\n", path.c_str());
+  }
+  std::sort(ms.begin(), ms.end());
+  return ms;
+}
+
 // search for one name word, median and p99 latency of sequential requests.
 void travelerSearch(const std::string& label, tarvo::store::Database& db, Client& client,
                     const std::string& tenantId, const std::string& token) {
@@ -338,14 +355,7 @@ void travelerSearch(const std::string& label, tarvo::store::Database& db, Client
     }
   }
   for (const char* query : {"", "%D8%B3%D8%A7%D9%85%D8%B1%20%D8%A7%D9%84%D8%B9%D9%84%D9%8A"}) {
-    std::vector<double> ms;
-    for (int i = 0; i < 200; ++i) {
-      const auto begin = Clock::now();
-      const json page = client.call("GET", std::string{"/api/v1/travelers?q="} + query, "", token);
-      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
-      if (!page.contains("total")) std::fprintf(stderr, "travelers search failed\n");
-    }
-    std::sort(ms.begin(), ms.end());
+    const auto ms = timedGets(client, token, std::string{"/travelers?q="} + query, 200, "total");
     const char* what = *query ? "GET /travelers?q=<name words>" : "GET /travelers?q=";
     std::printf("%s %s median ms, 20000 of 100000 travellers: %.2f\n", label.c_str(), what,
                 ms[ms.size() / 2]);
@@ -354,18 +364,48 @@ void travelerSearch(const std::string& label, tarvo::store::Database& db, Client
   }
 }
 
+std::string signIn(Client& client, const std::string& phone) {
+  const json login = client.call("POST", "/api/v1/auth/login",
+                                 json{{"phone", phone},
+                                      {"password", "bench-password"},
+                                      {"deviceId", tarvo::util::newUuid()},
+                                      {"deviceName", "bench"}}
+                                     .dump(),
+                                 "");
+  return login["accessToken"];
+}
+
+// GET /suppliers?q= in an office of 5,000 suppliers: the whole list's first page and a search by a name word.
+void supplierSearch(const std::string& label, tarvo::store::Database& db, Client& client,
+                    const std::string& passwordHash) {
+  using namespace tarvo;
+  constexpr int kSuppliers = 5000;
+  const std::string phone = numbered("07", 10000000 + static_cast<int>(randombytes_uniform(89999999)));
+  const auto office = store::transaction(db, [&](store::Connection& c) {
+    return app::createOffice(c, {"مكتب الموردين", "مدير", phone, passwordHash});
+  });
+  static const char* kKinds[] = {"شركة طيران", "فندق", "وكالة سفر", "شركة نقل", "مكتب تأشيرات"};
+  json made = json::array();
+  for (int i = 0; i < kSuppliers; ++i)
+    made.push_back({{"name", numbered(std::string{kKinds[i % 5]} + " رقم ", i)},
+                    {"type", "agent"},
+                    {"phone", numbered("011", 2000000 + i)}});
+  store::transaction(db, [&](store::Connection& c) {
+    app::entities::seed(c, app::entities::suppliers(), office.tenantId, made);
+  });
+  const std::string token = signIn(client, phone);
+  for (const char* query : {"", "%D9%81%D9%86%D8%AF%D9%82%20%D8%B1%D9%82%D9%85%20123"}) {
+    const auto ms = timedGets(client, token, std::string{"/suppliers?q="} + query, 200, "total");
+    const char* what = *query ? "GET /suppliers?q=<name words>" : "GET /suppliers?q=";
+    std::printf("%s %s median ms, 5000 suppliers (target <= 5): %.2f\n", label.c_str(), what,
+                ms[ms.size() / 2]);
+  }
+}
+
 // Median and p99 ms of `count` sequential GETs of one path.
 void printLatency(const std::string& label, Client& client, const std::string& token, const std::string& path,
                   const std::string& what, int count) {
-  std::vector<double> ms;
-  for (int i = 0; i < count; ++i) {
-    const auto begin = Clock::now();
-    const json answer = client.call("GET", "/api/v1" + path, "", token);
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
-    if (!answer.is_array() && !answer.contains("currencies"))
-      std::fprintf(stderr, "%s failed\n", what.c_str());
-  }
-  std::sort(ms.begin(), ms.end());
+  const auto ms = timedGets(client, token, path, count, "currencies");
   std::printf("%s %s median ms: %.1f\n", label.c_str(), what.c_str(), ms[ms.size() / 2]);
   std::printf("%s %s p99 ms: %.1f\n", label.c_str(), what.c_str(), ms[ms.size() * 99 / 100]);
 }
@@ -517,39 +557,9 @@ void financeBalances(const std::string& label, tarvo::store::Database& db, Clien
 }
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 3 || sodium_init() < 0) {
-    std::fprintf(stderr, "usage: tarvo_server_bench LABEL DATABASE_URL\n");
-    return 2;
-  }
-  const std::string label = argv[1];
-  spdlog::set_level(spdlog::level::warn);  // one figure per line: no line per recorded voucher
+// Push: 40 requests of 1000 suppliers each, then the whole feed pulled page by page.
+void syncRates(const std::string& label, Client& client, const std::string& token) {
   using namespace tarvo;
-  auto db = store::openDatabase(argv[2], 8);
-  app::AppOptions options;
-  options.logRequests = false;
-  app::App app{*db, app::generateSecrets(), options};
-  http::ServerOptions httpOptions;
-  httpOptions.threads = 4;
-  http::HttpServer server{httpOptions, [&app](const http::Request& r) { return app.handle(r); }};
-
-  const std::string phone = "09" + std::to_string(10000000 + randombytes_uniform(89999999));
-  const auto office = store::transaction(*db, [&](store::Connection& c) {
-    return app::createOffice(c,
-                             {"مكتب القياس", "مدير", phone, app.services().passwords.hash("bench-password")});
-  });
-  Client client{"http://127.0.0.1:" + std::to_string(server.port())};
-  const json login = client.call("POST", "/api/v1/auth/login",
-                                 json{{"phone", phone},
-                                      {"password", "bench-password"},
-                                      {"deviceId", tarvo::util::newUuid()},
-                                      {"deviceName", "bench"}}
-                                     .dump(),
-                                 "");
-  const std::string token = login["accessToken"];
-  largeBodyFlood(label, server.port());
-
-  // Push: 40 requests of 1000 suppliers each.
   constexpr int kPushes = 40, kPerPush = 1000;
   std::vector<std::string> bodies;
   for (int p = 0; p < kPushes; ++p) {
@@ -592,12 +602,47 @@ int main(int argc, char** argv) {
   elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
   std::printf("%s pulled changes/s (pages of 500): %.0f\n", label.c_str(),
               static_cast<double>(pulled) / elapsed);
+}
 
-  travelerSearch(label, *db, client, office.tenantId, token);
-  financeBalances(label, *db, client, server.port(), office.tenantId, token);
-  const double quiet = printMeLoad(label, server.port(), token, 50, 5);
-  printMeUnderFlood(label, server.port(), token, 50, 5, quiet);
-  printMeLoad(label, server.port(), token, 1000, 5);
+int main(int argc, char** argv) {
+  if (argc != 3 || sodium_init() < 0) {
+    std::fprintf(stderr, "usage: tarvo_server_bench LABEL DATABASE_URL\n");
+    return 2;
+  }
+  const std::string label = argv[1];
+  spdlog::set_level(spdlog::level::warn);  // one figure per line: no line per recorded voucher
+  using namespace tarvo;
+  auto db = store::openDatabase(argv[2], 8);
+  app::AppOptions options;
+  options.logRequests = false;
+  app::App app{*db, app::generateSecrets(), options};
+  http::ServerOptions httpOptions;
+  httpOptions.threads = 4;
+  http::HttpServer server{httpOptions, [&app](const http::Request& r) { return app.handle(r); }};
+
+  const std::string phone = "09" + std::to_string(10000000 + randombytes_uniform(89999999));
+  const std::string passwordHash = app.services().passwords.hash("bench-password");
+  const auto office = store::transaction(*db, [&](store::Connection& c) {
+    return app::createOffice(c, {"مكتب القياس", "مدير", phone, passwordHash});
+  });
+  Client client{"http://127.0.0.1:" + std::to_string(server.port())};
+  const std::string token = signIn(client, phone);
+  // TARVO_BENCH_ONLY="finance suppliers" runs only the named parts.
+  const char* only = std::getenv("TARVO_BENCH_ONLY");
+  const auto wanted = [only](std::string_view part) {
+    return !only || std::string_view{only}.find(part) != std::string_view::npos;
+  };
+  if (wanted("flood")) largeBodyFlood(label, server.port());
+  if (wanted("sync")) syncRates(label, client, token);
+  // The finance office's bookings name its travellers.
+  if (wanted("travelers") || wanted("finance")) travelerSearch(label, *db, client, office.tenantId, token);
+  if (wanted("suppliers")) supplierSearch(label, *db, client, passwordHash);
+  if (wanted("finance")) financeBalances(label, *db, client, server.port(), office.tenantId, token);
+  if (wanted("me")) {
+    const double quiet = printMeLoad(label, server.port(), token, 50, 5);
+    printMeUnderFlood(label, server.port(), token, 50, 5, quiet);
+    printMeLoad(label, server.port(), token, 1000, 5);
+  }
   server.stop();
   return 0;
 }

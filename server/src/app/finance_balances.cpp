@@ -6,6 +6,7 @@
 
 #include "domain/finance/balances.hpp"
 #include "domain/finance/json.hpp"
+#include "util/json_rows.hpp"
 
 namespace tarvo::app::finance {
 namespace {
@@ -89,6 +90,34 @@ std::vector<rules::Voucher> readVouchers(store::Connection& conn, const std::str
   return out;
 }
 
+// What the balance rules read of a voucher of one party type; the rest is left empty.
+constexpr const char* kBalanceVoucherColumns =
+    "SELECT type, direction, amount, currency, rate_to_base, booking_id, party_id, party_name, date "
+    "FROM vouchers WHERE tenant_id = ?1 AND party_type = ?2";
+
+std::vector<rules::Voucher> readPartyVouchers(store::Connection& conn, const std::string& tenantId,
+                                              const char* partyType, const char* where) {
+  std::vector<rules::Voucher> out;
+  auto result =
+      conn.query(std::string{kBalanceVoucherColumns} + where + kVoucherOrder, {tenantId, partyType});
+  out.reserve(result.rows.size());
+  for (const auto& row : result.rows) {
+    rules::Voucher v;
+    v.type = row.text(0);
+    v.direction = row.text(1);
+    v.amount = row.real(2);
+    v.currency = row.text(3);
+    v.rate_to_base = row.real(4);
+    v.booking_id = row.optText(5);
+    v.party_type = partyType;
+    v.party_id = row.optText(6);
+    v.party_name = row.optText(7);
+    v.date = row.text(8);
+    out.push_back(std::move(v));
+  }
+  return out;
+}
+
 std::vector<rules::DatedRate> readRates(store::Connection& conn, const std::string& tenantId) {
   std::vector<rules::DatedRate> out;
   for (const auto& row :
@@ -135,40 +164,40 @@ store::Params withTenant(const std::string& tenantId, std::vector<std::string> v
 
 }  // namespace
 
-json customerBalances(store::Connection& conn, const std::string& tenantId) {
+std::string customerBalances(store::Connection& conn, const std::string& tenantId) {
   const auto bookings = readBookings(conn, "", {tenantId});
   // Only customer money of a booking counts here.
-  const auto vouchers =
-      readVouchers(conn, " AND party_type = 'traveler' AND booking_id IS NOT NULL", {tenantId});
+  const auto vouchers = readPartyVouchers(conn, tenantId, "traveler", " AND booking_id IS NOT NULL");
   const auto names = travelerNames(conn, tenantId);
-  json out = json::array();
+  util::JsonRows out;
   for (const auto& row :
        rules::customer_balances(bookings, rules::pointers(vouchers), readRates(conn, tenantId)))
-    out.push_back({{"bookingId", row.booking_id},
-                   {"travelerId", rules::nullable(row.traveler_id)},
-                   {"name", nameOf(names, row.traveler_id, row.party_name)},
-                   {"currency", row.currency},
-                   {"sale", rules::nullable(row.sale)},
-                   {"paid", row.paid},
-                   {"remaining", rules::nullable(row.remaining)}});
-  return out;
+    out.row()
+        .field("bookingId", row.booking_id)
+        .field("travelerId", row.traveler_id)
+        .field("name", nameOf(names, row.traveler_id, row.party_name))
+        .field("currency", row.currency)
+        .field("sale", row.sale)
+        .field("paid", row.paid)
+        .field("remaining", row.remaining);
+  return std::move(out).finish();
 }
 
-json supplierBalances(store::Connection& conn, const std::string& tenantId) {
+std::string supplierBalances(store::Connection& conn, const std::string& tenantId) {
   const auto bookings = readBookings(conn, "", {tenantId});
-  const auto vouchers =
-      readVouchers(conn, " AND party_type = 'supplier' AND party_id IS NOT NULL", {tenantId});
+  const auto vouchers = readPartyVouchers(conn, tenantId, "supplier", " AND party_id IS NOT NULL");
   const auto names = supplierNames(conn, tenantId);
-  json out = json::array();
+  util::JsonRows out;
   for (const auto& row :
        rules::supplier_balances(bookings, rules::pointers(vouchers), readRates(conn, tenantId)))
-    out.push_back({{"supplierId", row.supplier_id},
-                   {"name", nameOf(names, row.supplier_id, row.party_name)},
-                   {"currency", row.currency},
-                   {"cost", row.cost},
-                   {"paid", row.paid},
-                   {"remaining", row.remaining}});
-  return out;
+    out.row()
+        .field("supplierId", row.supplier_id)
+        .field("name", nameOf(names, row.supplier_id, row.party_name))
+        .field("currency", row.currency)
+        .field("cost", row.cost)
+        .field("paid", row.paid)
+        .field("remaining", row.remaining);
+  return std::move(out).finish();
 }
 
 std::optional<json> supplierStatement(store::Connection& conn, const std::string& tenantId,

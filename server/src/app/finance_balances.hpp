@@ -10,10 +10,10 @@
 
 namespace tarvo::app::finance {
 
-// List of `CustomerBalance`.
-nlohmann::json customerBalances(store::Connection& conn, const std::string& tenantId);
-// List of `SupplierBalance`.
-nlohmann::json supplierBalances(store::Connection& conn, const std::string& tenantId);
+// List of `CustomerBalance`, as JSON text: an office's list runs to tens of thousands of rows.
+std::string customerBalances(store::Connection& conn, const std::string& tenantId);
+// List of `SupplierBalance`, as JSON text.
+std::string supplierBalances(store::Connection& conn, const std::string& tenantId);
 // `SupplierStatement`, or nullopt when the office has no such supplier.
 std::optional<nlohmann::json> supplierStatement(store::Connection& conn, const std::string& tenantId,
                                                 const std::string& supplierId);

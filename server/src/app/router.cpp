@@ -152,9 +152,11 @@ http::Response Router::dispatch(const http::Request& request, std::string_view p
 }
 
 http::Response jsonResponse(int status, const json& body) {
-  return {status,
-          {{"Content-Type", "application/json; charset=utf-8"}},
-          body.dump(-1, ' ', false, json::error_handler_t::replace)};
+  return jsonTextResponse(status, body.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+http::Response jsonTextResponse(int status, std::string body) {
+  return {status, {{"Content-Type", "application/json; charset=utf-8"}}, std::move(body)};
 }
 
 http::Response noContent() { return {204, {}, {}}; }

@@ -83,6 +83,8 @@ class Router {
 };
 
 http::Response jsonResponse(int status, const json& body);
+// `body` is JSON text already.
+http::Response jsonTextResponse(int status, std::string body);
 http::Response noContent();
 http::Response errorResponse(const ApiError& error);
 std::string percentDecode(std::string_view text, bool plusIsSpace);

@@ -1,0 +1,32 @@
+#pragma once
+// A JSON array of flat objects written straight into text. For answers of tens of thousands of rows, where
+// building a document tree first costs several times the writing itself.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvo::util {
+
+class JsonRows {
+ public:
+  JsonRows() { text_ = "["; }
+  // Starts the next object; keys are the caller's literals and are written as given.
+  JsonRows& row();
+  JsonRows& field(std::string_view key, std::string_view value);
+  JsonRows& field(std::string_view key, const char* value) { return field(key, std::string_view{value}); }
+  JsonRows& field(std::string_view key, const std::string& value) {
+    return field(key, std::string_view{value});
+  }
+  JsonRows& field(std::string_view key, double value);
+  JsonRows& field(std::string_view key, const std::optional<std::string>& value);
+  JsonRows& field(std::string_view key, const std::optional<double>& value);
+  // The finished array; the writer is spent.
+  std::string finish() &&;
+
+ private:
+  void key(std::string_view name);
+  std::string text_;
+  bool inRow_ = false, firstField_ = true;
+};
+
+}  // namespace tarvo::util
