@@ -155,6 +155,71 @@ GtkWidget* on_create_window(WebKitWebView* opener, WebKitNavigationAction*, gpoi
   return GTK_WIDGET(popup);
 }
 
+// WebKitGTK takes the paper from the print dialog and ignores the page's @page size. The page names the paper
+// its print wants on its root element (data-print-paper, "A5" for a receipt), but the page cannot be read
+// while it waits on its print request, so the host takes the request over, asks the page, and opens the
+// dialog on that paper. The page then learns that printing ended from an afterprint event of the host's own,
+// as WebKit sends none for a print it did not run itself.
+constexpr const char* kPrintPaperQuery = "document.documentElement.dataset.printPaper ?? ''";
+constexpr const char* kPrintEnded = "window.dispatchEvent(new Event('afterprint'))";
+
+const char* gtk_paper_name(std::string_view paper) {
+  if (paper == "A5") return GTK_PAPER_NAME_A5;
+  if (paper == "A4") return GTK_PAPER_NAME_A4;
+  return nullptr;
+}
+
+void end_page_print(WebKitWebView* view) {
+  if (view)
+    webkit_web_view_evaluate_javascript(view, kPrintEnded, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Holds the operation until the job is done, as WebKit does for the prints it runs.
+void on_print_finished(WebKitPrintOperation* operation, gpointer) {
+  WebKitWebView* view = nullptr;
+  g_object_get(operation, "web-view", &view, nullptr);
+  end_page_print(view);
+  if (view) g_object_unref(view);
+  g_object_unref(operation);
+}
+
+void print_on_page_paper(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* view = WEBKIT_WEB_VIEW(source);
+  auto* operation = static_cast<WebKitPrintOperation*>(data);
+  std::string paper;
+  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(view, result, nullptr)) {
+    if (jsc_value_is_string(value)) {
+      gchar* text = jsc_value_to_string(value);
+      paper = text;
+      g_free(text);
+    }
+    g_object_unref(value);
+  }
+  if (const char* name = gtk_paper_name(paper)) {
+    GtkPaperSize* size = gtk_paper_size_new(name);
+    GtkPageSetup* setup = gtk_page_setup_new();
+    gtk_page_setup_set_paper_size_and_default_margins(setup, size);
+    webkit_print_operation_set_page_setup(operation, setup);
+    g_object_unref(setup);
+    gtk_paper_size_free(size);
+  }
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  const auto response =
+      webkit_print_operation_run_dialog(operation, GTK_IS_WINDOW(window) ? GTK_WINDOW(window) : nullptr);
+  if (response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
+    g_signal_connect(operation, "finished", G_CALLBACK(on_print_finished), nullptr);
+  } else {
+    end_page_print(view);
+    g_object_unref(operation);
+  }
+}
+
+gboolean on_print_request(WebKitWebView* view, WebKitPrintOperation* operation, gpointer) {
+  webkit_web_view_evaluate_javascript(view, kPrintPaperQuery, -1, nullptr, nullptr, nullptr,
+                                      print_on_page_paper, g_object_ref(operation));
+  return TRUE;
+}
+
 WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
   return static_cast<Shell*>(data)->view;
 }
@@ -276,6 +341,7 @@ Result<Done> run_web_shell(int argc, char** argv, const WebShellConfig& config,
   g_signal_connect(shell.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect_swapped(shell.view, "close", G_CALLBACK(gtk_widget_destroy), shell.window);
   g_signal_connect(shell.view, "create", G_CALLBACK(on_create_window), &shell);
+  g_signal_connect(shell.view, "print", G_CALLBACK(on_print_request), nullptr);
 
   gtk_widget_show_all(shell.window);
   webkit_web_view_load_uri(shell.view, config.start_uri.c_str());

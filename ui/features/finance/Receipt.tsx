@@ -8,6 +8,8 @@ import { useOfficeSettings } from "./queries";
 import type { Voucher } from "./types";
 
 const PRINTING_CLASS = "printing-receipt";
+// The paper the print asks for, which the desktop host's print dialog starts on (it ignores @page sizes).
+const RECEIPT_PAPER = "A5";
 
 /** The amount in figures with the currency's name and code: "1,250,000 ليرة سورية (SYP)". */
 function receiptAmount(voucher: Pick<Voucher, "amount" | "currency">): string {
@@ -106,17 +108,23 @@ export function ReceiptPrinter({
   const printingId = ready ? voucher.id : null;
   useEffect(() => {
     if (!printingId) return;
+    const root = document.documentElement;
+    const end = () => {
+      document.body.classList.remove(PRINTING_CLASS);
+      delete root.dataset.printPaper;
+    };
     document.body.classList.add(PRINTING_CLASS);
+    root.dataset.printPaper = RECEIPT_PAPER;
     // The sheet stays until printing has ended: a print dialog may lay the pages out after print() returns.
     const finish = () => {
-      document.body.classList.remove(PRINTING_CLASS);
+      end();
       done.current();
     };
     window.addEventListener("afterprint", finish, { once: true });
     window.print();
     return () => {
       window.removeEventListener("afterprint", finish);
-      document.body.classList.remove(PRINTING_CLASS);
+      end();
     };
   }, [printingId]);
 

@@ -225,6 +225,7 @@ describe("voucher list and reversal", () => {
     await waitFor(() => expect(print).toHaveBeenCalledTimes(1));
     const receipt = document.querySelector(".receipt-sheet") as HTMLElement;
     expect(document.body).toHaveClass("printing-receipt");
+    expect(document.documentElement.dataset.printPaper).toBe("A5");
     for (const text of [
       "مكتب النور",
       "0112223344",
@@ -240,6 +241,7 @@ describe("voucher list and reversal", () => {
     act(() => void window.dispatchEvent(new Event("afterprint")));
     expect(document.querySelector(".receipt-sheet")).toBeNull();
     expect(document.body).not.toHaveClass("printing-receipt");
+    expect(document.documentElement.dataset.printPaper).toBeUndefined();
   });
 });
 
