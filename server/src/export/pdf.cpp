@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -25,6 +26,7 @@ constexpr const char* kFamily = "Noto Sans Arabic, Noto Sans";
 
 struct Unref {
   void operator()(PangoLayout* p) const { g_object_unref(p); }
+  void operator()(PangoContext* p) const { g_object_unref(p); }
   void operator()(PangoFontDescription* p) const { pango_font_description_free(p); }
   void operator()(cairo_t* p) const { cairo_destroy(p); }
   void operator()(cairo_surface_t* p) const { cairo_surface_destroy(p); }
@@ -67,22 +69,24 @@ cairo_status_t append(void* out, const unsigned char* data, unsigned int length)
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAlnum(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Dates and numbers inside right-to-left text keep their own order ("2026-10-10", not "10-10-2026"): each run
-// of digits and inner separators is isolated left to right.
+// of Latin letters and digits (with separators inside it) that holds a digit is isolated left to right.
 std::string isolateNumbers(const std::string& text) {
   constexpr std::string_view kSeparators = "-/:.,";
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
-    if (!isDigit(text[i])) {
+    if (!isAlnum(text[i])) {
       out += text[i++];
       continue;
     }
     std::size_t end = i;
-    while (end < text.size() && (isDigit(text[end]) || (kSeparators.find(text[end]) != std::string_view::npos &&
-                                                        end + 1 < text.size() && isDigit(text[end + 1]))))
+    while (end < text.size() && (isAlnum(text[end]) || (kSeparators.find(text[end]) != std::string_view::npos &&
+                                                        end + 1 < text.size() && isAlnum(text[end + 1]))))
       ++end;
-    out += "\u2066" + text.substr(i, end - i) + "\u2069";
+    const std::string run = text.substr(i, end - i);
+    out += std::any_of(run.begin(), run.end(), isDigit) ? "\u2066" + run + "\u2069" : run;
     i = end;
   }
   return out;
@@ -97,22 +101,18 @@ bool hasArabic(const std::string& text) {
   });
 }
 
+// Two shared contexts (one per paragraph direction) and the fonts by size and weight: a report lays out tens of
+// thousands of cells.
 class Typesetter {
  public:
-  explicit Typesetter(cairo_t* cr) : cr_{cr} {}
+  explicit Typesetter(cairo_t* cr) : rtl_{context(cr, PANGO_DIRECTION_RTL)}, ltr_{context(cr, PANGO_DIRECTION_LTR)} {}
 
-  // Text in the page's right-to-left direction (or left to right for numbers), wrapped at `width`;
-  // alignment is literal since the paragraph direction is fixed.
+  // Text in the page's right-to-left direction (or left to right), wrapped at `width`; alignment is literal
+  // since the paragraph direction is fixed.
   Layout layout(const std::string& text, Font font, double width, PangoAlignment align, bool rtl = true) const {
-    Layout l{pango_cairo_create_layout(cr_)};
-    PangoContext* context = pango_layout_get_context(l.get());
-    pango_context_set_base_dir(context, rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
-    pango_layout_context_changed(l.get());
+    Layout l{pango_layout_new(rtl ? rtl_.get() : ltr_.get())};
     pango_layout_set_auto_dir(l.get(), FALSE);
-    std::unique_ptr<PangoFontDescription, Unref> description{pango_font_description_from_string(kFamily)};
-    pango_font_description_set_absolute_size(description.get(), font.size * PANGO_SCALE);
-    pango_font_description_set_weight(description.get(), font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_layout_set_font_description(l.get(), description.get());
+    pango_layout_set_font_description(l.get(), description(font));
     pango_layout_set_width(l.get(), static_cast<int>(width * PANGO_SCALE));
     pango_layout_set_wrap(l.get(), PANGO_WRAP_WORD_CHAR);
     pango_layout_set_alignment(l.get(), align);
@@ -132,7 +132,25 @@ class Typesetter {
   }
 
  private:
-  cairo_t* cr_;
+  using Context = std::unique_ptr<PangoContext, Unref>;
+  static Context context(cairo_t* cr, PangoDirection direction) {
+    Context c{pango_cairo_create_context(cr)};
+    pango_context_set_base_dir(c.get(), direction);
+    return c;
+  }
+
+  const PangoFontDescription* description(Font font) const {
+    auto& found = fonts_[{font.size, font.bold}];
+    if (!found) {
+      found.reset(pango_font_description_from_string(kFamily));
+      pango_font_description_set_absolute_size(found.get(), font.size * PANGO_SCALE);
+      pango_font_description_set_weight(found.get(), font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    }
+    return found.get();
+  }
+
+  Context rtl_, ltr_;
+  mutable std::map<std::pair<double, bool>, std::unique_ptr<PangoFontDescription, Unref>> fonts_;
 };
 
 std::string cellText(const Cell& cell) {
