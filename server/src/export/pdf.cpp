@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <stdexcept>
 
@@ -31,7 +32,8 @@ struct Unref {
   void operator()(cairo_t* p) const { cairo_destroy(p); }
   void operator()(cairo_surface_t* p) const { cairo_surface_destroy(p); }
 };
-using Layout = std::unique_ptr<PangoLayout, Unref>;
+// Shared: a text met again in the same place (a currency, a count, a date) is laid out once.
+using Layout = std::shared_ptr<PangoLayout>;
 
 struct Font {
   double size;
@@ -110,7 +112,9 @@ class Typesetter {
   // Text in the page's right-to-left direction (or left to right), wrapped at `width`; alignment is literal
   // since the paragraph direction is fixed.
   Layout layout(const std::string& text, Font font, double width, PangoAlignment align, bool rtl = true) const {
-    Layout l{pango_layout_new(rtl ? rtl_.get() : ltr_.get())};
+    auto& cached = layouts_[Key{text, font.size, font.bold, width, align, rtl}];
+    if (cached) return cached;
+    Layout l{pango_layout_new(rtl ? rtl_.get() : ltr_.get()), Unref{}};
     pango_layout_set_auto_dir(l.get(), FALSE);
     pango_layout_set_font_description(l.get(), description(font));
     pango_layout_set_width(l.get(), static_cast<int>(width * PANGO_SCALE));
@@ -118,6 +122,7 @@ class Typesetter {
     pango_layout_set_alignment(l.get(), align);
     const std::string shown = rtl ? isolateNumbers(text) : text;
     pango_layout_set_text(l.get(), shown.data(), static_cast<int>(shown.size()));
+    cached = l;
     return l;
   }
 
@@ -149,7 +154,9 @@ class Typesetter {
     return found.get();
   }
 
+  using Key = std::tuple<std::string, double, bool, double, PangoAlignment, bool>;
   Context rtl_, ltr_;
+  mutable std::map<Key, Layout> layouts_;
   mutable std::map<std::pair<double, bool>, std::unique_ptr<PangoFontDescription, Unref>> fonts_;
 };
 
