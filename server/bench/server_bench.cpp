@@ -1,7 +1,7 @@
 // The office server on loopback, one figure per line: memory through a flood of large bodies, push and pull
-// rates, the travellers search, the finance balances and voucher recording, the receivables exported as PDF and
-// Excel, GET /auth/me over many connections and beside a flood of bad sign-ins.
-// Usage: tarvo_server_bench LABEL DATABASE_URL
+// rates, the travellers search, the finance balances and voucher recording, the receivables exported as PDF
+// and Excel, GET /auth/me over many connections and beside a flood of bad sign-ins. Usage: tarvo_server_bench
+// LABEL DATABASE_URL
 #include <curl/curl.h>
 #include <sodium.h>
 #include <spdlog/spdlog.h>
@@ -539,7 +539,8 @@ void receivablesExports(const std::string& label, tarvo::store::Database& db, ta
   constexpr int kCustomers = 5000;
   const std::string phone = numbered("07", 10000000 + randombytes_uniform(89999999));
   const std::string tenantId = store::transaction(db, [&](store::Connection& c) {
-    return app::createOffice(c, {"مكتب التقارير", "مدير", phone, app.services().passwords.hash("bench-password")})
+    return app::createOffice(
+               c, {"مكتب التقارير", "مدير", phone, app.services().passwords.hash("bench-password")})
         .tenantId;
   });
   const char* currencies[] = {"USD", "SYP", "EUR"};
@@ -585,15 +586,15 @@ void receivablesExports(const std::string& label, tarvo::store::Database& db, ta
     std::string file;
     for (int i = 0; i < 3; ++i) {
       const auto begin = Clock::now();
-      file = download("http://127.0.0.1:" + std::to_string(port) + "/api/v1/reports/receivables?format=" + format,
-                      token);
+      file = download(
+          "http://127.0.0.1:" + std::to_string(port) + "/api/v1/reports/receivables?format=" + format, token);
       ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
     }
     std::sort(ms.begin(), ms.end());
     std::printf("%s GET /reports/receivables?format=%s, %d customers, median ms (target <= 2000): %.0f\n",
                 label.c_str(), format.c_str(), kCustomers, ms[1]);
-    std::printf("%s GET /reports/receivables?format=%s, %d customers, bytes: %zu\n", label.c_str(), format.c_str(),
-                kCustomers, file.size());
+    std::printf("%s GET /reports/receivables?format=%s, %d customers, bytes: %zu\n", label.c_str(),
+                format.c_str(), kCustomers, file.size());
   }
 }
 }  // namespace

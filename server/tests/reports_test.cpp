@@ -73,7 +73,10 @@ struct SampleOffice {
     const std::string& tenant = office.tenantId;
     json travelers = s["travelers"];
     for (auto& t : travelers) {
-      t.update({{"fatherName", "محمد"}, {"motherName", "فاطمة"}, {"address", "دمشق"}, {"birthDate", "1990-05-01"}});
+      t.update({{"fatherName", "محمد"},
+                {"motherName", "فاطمة"},
+                {"address", "دمشق"},
+                {"birthDate", "1990-05-01"}});
       if (t["mobile"].is_null()) t["mobile"] = "0944000003";
     }
     seed(c, app::entities::travelers(), tenant, travelers);
@@ -112,9 +115,9 @@ struct SampleOffice {
 // Cashboxes come by name on both sides; the vectors list them in the sample's order.
 json byId(json record) {
   for (const char* list : {"cashboxes"}) {
-    json* found = record.contains(list) ? &record[list]
+    json* found = record.contains(list)                                         ? &record[list]
                   : record.contains("finance") && record["finance"].is_object() ? &record["finance"][list]
-                                                                                 : nullptr;
+                                                                                : nullptr;
     if (!found) continue;
     const auto key = [](const json& box) { return box.value("cashboxId", box.value("id", "")); };
     std::sort(found->begin(), found->end(), [&](const json& a, const json& b) { return key(a) < key(b); });
@@ -156,8 +159,8 @@ struct Reports : ServerTest {
   // A staff member of the office whose role grants only `keys`.
   std::string member(const TestServer::Office& office, const json& keys) {
     const std::string manager = server.manager(office).accessToken;
-    const auto role = server.call("POST", "/api/v1/roles", {{"name", "دور " + server.nextPhone()}, {"permissions", keys}},
-                                  manager);
+    const auto role = server.call("POST", "/api/v1/roles",
+                                  {{"name", "دور " + server.nextPhone()}, {"permissions", keys}}, manager);
     EXPECT_EQ(role.status, 201) << role.text;
     const std::string phone = server.nextPhone();
     server.addUser(office.tenantId, role.body["id"], phone, "member-pass-1");
@@ -177,14 +180,14 @@ TEST_F(Reports, TheSampleStoredOnTheServerGivesTheDevicesFigures) {
   // The routes, where the query names the period.
   for (const auto& c : vectorCases("profitReport")) {
     const json& in = c["args"][0];
-    expectSame("/reports/profit?from=" + in["from"].get<std::string>() + "&to=" + in["to"].get<std::string>() +
-                   "&groupBy=" + in["groupBy"].get<std::string>(),
+    expectSame("/reports/profit?from=" + in["from"].get<std::string>() +
+                   "&to=" + in["to"].get<std::string>() + "&groupBy=" + in["groupBy"].get<std::string>(),
                c["expect"]);
   }
   for (const auto& c : vectorCases("cashMovement")) {
     const json& in = c["args"][0];
-    std::string path = "/reports/cash-movement?from=" + in["from"].get<std::string>() +
-                       "&to=" + in["to"].get<std::string>();
+    std::string path =
+        "/reports/cash-movement?from=" + in["from"].get<std::string>() + "&to=" + in["to"].get<std::string>();
     if (in.value("cashboxId", json{}).is_string()) path += "&cashboxId=" + sample.ids.at(in["cashboxId"]);
     expectSame(path, c["expect"]);
   }
@@ -197,8 +200,9 @@ TEST_F(Reports, TheSampleStoredOnTheServerGivesTheDevicesFigures) {
     for (const auto& c : vectorCases("receivables")) {
       const json& in = c["args"][0];
       if (in["travelers"].is_null()) continue;  // the server always knows its travellers
-      EXPECT_EQ(sample.symbolic(domain::reports::to_json(app::reports::receivables(conn, tenant, in["asOf"]))),
-                c["expect"]);
+      EXPECT_EQ(
+          sample.symbolic(domain::reports::to_json(app::reports::receivables(conn, tenant, in["asOf"]))),
+          c["expect"]);
     }
     for (const auto& c : vectorCases("payables")) {
       const json& in = c["args"][0];
@@ -291,23 +295,22 @@ TEST_F(Reports, KeysDecideWhatACallerSeesAndOnlyTheirOfficeCounts) {
   }
 
   // The dashboard's money part needs the finance key, its receivables total the balances key.
-  const auto board = [&](const json& keys) {
-    return get("/reports/dashboard", member(office, keys)).body;
-  };
+  const auto board = [&](const json& keys) { return get("/reports/dashboard", member(office, keys)).body; };
   EXPECT_TRUE(board({"reports.dashboard.view"})["finance"].is_null());
   const json counter = board({"reports.dashboard.view", "finance.view"})["finance"];
   EXPECT_EQ(counter["cashboxes"].size(), 3u);
   EXPECT_TRUE(counter["receivablesBase"].is_null());
   // What the sample's customers owe does not change with the day it is asked.
-  EXPECT_EQ(board({"reports.dashboard.view", "finance.view", "finance.balances.view"})["finance"]["receivablesBase"],
+  EXPECT_EQ(board({"reports.dashboard.view", "finance.view",
+                   "finance.balances.view"})["finance"]["receivablesBase"],
             1808.33);
 
   // Another office sees none of the sample, not even by naming its cashbox.
   const auto other = server.createOffice("مكتب آخر");
   const std::string stranger = server.manager(other).accessToken;
-  const auto cash = get("/reports/cash-movement?from=2026-10-01&to=2026-10-31&cashboxId=" + sample.ids.at("c1"),
-                        stranger)
-                        .body;
+  const auto cash =
+      get("/reports/cash-movement?from=2026-10-01&to=2026-10-31&cashboxId=" + sample.ids.at("c1"), stranger)
+          .body;
   EXPECT_TRUE(cash["cashboxes"].empty());
   EXPECT_TRUE(cash["lines"].empty());
   EXPECT_TRUE(get("/reports/receivables", stranger).body["rows"].empty());
@@ -322,8 +325,9 @@ TEST_F(Reports, EveryReportExportsAsANamedPdfAndExcelFile) {
   const SampleOffice sample{server};
   const std::string token = server.manager(sample.office).accessToken;
   const std::string today = app::finance::today();
-  for (const std::string path : {"/reports/profit?from=2026-10-01&to=2026-10-31&", "/reports/cash-movement?",
-                                 "/reports/receivables?", "/reports/payables?", "/reports/pnl?month=2026-10&"}) {
+  for (const std::string path :
+       {"/reports/profit?from=2026-10-01&to=2026-10-31&", "/reports/cash-movement?", "/reports/receivables?",
+        "/reports/payables?", "/reports/pnl?month=2026-10&"}) {
     for (const std::string format : {"pdf", "xlsx"}) {
       SCOPED_TRACE(path + format);
       const auto reply = get(path + "format=" + format, token);
@@ -335,10 +339,11 @@ TEST_F(Reports, EveryReportExportsAsANamedPdfAndExcelFile) {
   const auto pdf = get("/reports/receivables?format=pdf", token);
   EXPECT_EQ(pdf.header("content-type"), "application/pdf");
   // An ASCII name for every client, the Arabic one percent-encoded for those that read it.
-  EXPECT_EQ(pdf.header("content-disposition"),
-            "attachment; filename=\"receivables_" + today +
-                ".pdf\"; filename*=UTF-8''%D8%B0%D9%85%D9%85%20%D8%A7%D9%84%D8%B9%D9%85%D9%84%D8%A7%D8%A1%20" +
-                today + ".pdf");
+  EXPECT_EQ(
+      pdf.header("content-disposition"),
+      "attachment; filename=\"receivables_" + today +
+          ".pdf\"; filename*=UTF-8''%D8%B0%D9%85%D9%85%20%D8%A7%D9%84%D8%B9%D9%85%D9%84%D8%A7%D8%A1%20" +
+          today + ".pdf");
   if (!have("pdfinfo") || !have("pdffonts")) GTEST_SKIP() << "poppler-utils missing: run scripts/deps.sh";
   const TempFile file{"receivables.pdf", pdf.text};
   const auto info = run("pdfinfo " + file.path);
@@ -358,24 +363,31 @@ TEST_F(Reports, ExcelSheetsReadRightToLeftWithNumbersStoredAsNumbers) {
   const SampleOffice sample{server};
   const auto reply = get("/reports/payables?format=xlsx", server.manager(sample.office).accessToken);
   ASSERT_EQ(reply.status, 200) << reply.text.substr(0, 300);
-  EXPECT_EQ(reply.header("content-type"), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+  EXPECT_EQ(reply.header("content-type"),
+            "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
   const TempFile file{"payables.xlsx", reply.text};
   const auto summary = run("unzip -p " + file.path + " xl/worksheets/sheet1.xml");
   const auto table = run("unzip -p " + file.path + " xl/worksheets/sheet2.xml");
   const auto strings = run("unzip -p " + file.path + " xl/sharedStrings.xml");
   ASSERT_TRUE(summary && table && strings);
-  for (const auto* sheet : {&*summary, &*table}) EXPECT_NE(sheet->find("rightToLeft=\"1\""), std::string::npos);
-  // The header row is frozen; the first row is the largest debt: s1 in dollars, cost 1050, paid 500, 550 owed.
-  EXPECT_TRUE(std::regex_search(*table, std::regex{R"(<pane ySplit="1" topLeftCell="A2"[^>]*state="frozen")"}))
+  for (const auto* sheet : {&*summary, &*table})
+    EXPECT_NE(sheet->find("rightToLeft=\"1\""), std::string::npos);
+  // The header row is frozen; the first row is the largest debt: s1 in dollars, cost 1050, paid 500, 550
+  // owed.
+  EXPECT_TRUE(
+      std::regex_search(*table, std::regex{R"(<pane ySplit="1" topLeftCell="A2"[^>]*state="frozen")"}))
       << *table;
-  EXPECT_TRUE(std::regex_search(*table, std::regex{R"(<c r="A2"( s="\d+")? t="s"><v>\d+</v></c>)"})) << *table;
+  EXPECT_TRUE(std::regex_search(*table, std::regex{R"(<c r="A2"( s="\d+")? t="s"><v>\d+</v></c>)"}))
+      << *table;
   for (const auto& [cell, value] : std::vector<std::pair<std::string, std::string>>{
            {"C2", "1050"}, {"D2", "500"}, {"E2", "550"}, {"F2", "550"}, {"E4", "1950000"}, {"F4", "162.5"}})
-    EXPECT_TRUE(std::regex_search(*table, std::regex{"<c r=\"" + cell + "\" s=\"\\d+\"><v>" + value + "</v></c>"}))
+    EXPECT_TRUE(
+        std::regex_search(*table, std::regex{"<c r=\"" + cell + "\" s=\"\\d+\"><v>" + value + "</v></c>"}))
         << cell;
   EXPECT_NE(strings->find("أجنحة الشام للطيران"), std::string::npos);
   // The total owed is a number on the summary sheet too.
-  EXPECT_TRUE(std::regex_search(*summary, std::regex{R"(<c r="B\d+" s="\d+"><v>1112.5</v></c>)"})) << *summary;
+  EXPECT_TRUE(std::regex_search(*summary, std::regex{R"(<c r="B\d+" s="\d+"><v>1112.5</v></c>)"}))
+      << *summary;
 }
 
 TEST(ReportFiles, LongTablesRepeatTheirHeaderOnEveryPageAndNeverSplitARow) {
@@ -391,7 +403,8 @@ TEST(ReportFiles, LongTablesRepeatTheirHeaderOnEveryPageAndNeverSplitARow) {
     std::string words = "start" + std::to_string(i);
     // Every seventh row wraps over several lines.
     for (int w = 0; w < (i % 7 == 0 ? 40 : 2); ++w) words += " كلمة";
-    table.rows.push_back({exports::Cell::text("row" + std::to_string(i)), exports::Cell::text(words + " end" + std::to_string(i)),
+    table.rows.push_back({exports::Cell::text("row" + std::to_string(i)),
+                          exports::Cell::text(words + " end" + std::to_string(i)),
                           exports::Cell::number(-i * 1000.5, 2)});
   }
   doc.tables = {table};
@@ -404,11 +417,13 @@ TEST(ReportFiles, LongTablesRepeatTheirHeaderOnEveryPageAndNeverSplitARow) {
   ASSERT_GE(count, 3);
   std::map<std::string, int> pageOf;
   for (int p = 1; p <= count; ++p) {
-    const auto text = run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " " + file.path + " -");
+    const auto text =
+        run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " " + file.path + " -");
     ASSERT_TRUE(text);
     EXPECT_NE(text->find("Marker"), std::string::npos) << "page " << p;
     // pdftotext marks the direction of each run; the words are read without the marks.
-    const std::string plain = std::regex_replace(*text, std::regex{"\xE2\x80[\xAA-\xAE]|\xE2\x81[\xA6-\xA9]"}, " ");
+    const std::string plain =
+        std::regex_replace(*text, std::regex{"\xE2\x80[\xAA-\xAE]|\xE2\x81[\xA6-\xA9]"}, " ");
     std::istringstream words(plain);
     for (std::string word; words >> word;)
       if (word.starts_with("start") || word.starts_with("end") || word.starts_with("row")) pageOf[word] = p;

@@ -53,9 +53,12 @@ std::string fromTo(const std::string& from, const std::string& to) { return "م�
 
 std::string statusLabel(const rules::ProfitRow& row) {
   if (row.cancelled) return "ملغى";
-  static const std::map<std::string, std::string, std::less<>> labels = {
-      {"draft", "مسودة"},   {"docs_pending", "بانتظار الأوراق"}, {"processing", "قيد التنفيذ"},
-      {"confirmed", "مؤكد"}, {"done", "منجز"},                    {"cancelled", "ملغى"}};
+  static const std::map<std::string, std::string, std::less<>> labels = {{"draft", "مسودة"},
+                                                                         {"docs_pending", "بانتظار الأوراق"},
+                                                                         {"processing", "قيد التنفيذ"},
+                                                                         {"confirmed", "مؤكد"},
+                                                                         {"done", "منجز"},
+                                                                         {"cancelled", "ملغى"}};
   const auto found = labels.find(row.status);
   return found == labels.end() ? row.status : found->second;
 }
@@ -80,8 +83,8 @@ Cell unlessZero(double amount, const std::string& currency) {
 }  // namespace
 
 Document document(const rules::ProfitReport& report, const Head& head) {
-  Document d = start(head, "ربحية الحجوزات",
-                     fromTo(report.from, report.to) + " · حسب تاريخ السفر · المبالغ بالدولار");
+  Document d =
+      start(head, "ربحية الحجوزات", fromTo(report.from, report.to) + " · حسب تاريخ السفر · المبالغ بالدولار");
   const auto& t = report.totals;
   d.figures = {{"الحجوزات", count(t.bookings)},
                {"المبيعات", base(t.sale_base)},
@@ -92,7 +95,11 @@ Document document(const rules::ProfitReport& report, const Head& head) {
                                  : report.group_by == "user"  ? "الموظف"
                                                               : "الشهر";
   Table groups{"حسب " + groupLabel,
-               {{groupLabel, 2.2}, {"الحجوزات", 1}, {"المبيعات", 1.3}, {"التكلفة", 1.3}, {"الربح", 1.3},
+               {{groupLabel, 2.2},
+                {"الحجوزات", 1},
+                {"المبيعات", 1.3},
+                {"التكلفة", 1.3},
+                {"الربح", 1.3},
                 {"نسبة الربح", 1}},
                {},
                "لا توجد حجوزات في هذه الفترة"};
@@ -122,7 +129,8 @@ Document document(const rules::ProfitReport& report, const Head& head) {
   d.tables = {std::move(groups), std::move(details)};
   missingRatesNote(d, report.missing_rates);
   d.notes.push_back(
-      "البيع والتكلفة بسعر صرف يوم إنشاء الحجز. الحجز الملغى: ما بقي من العميل بعد الاسترداد، مقابل ما احتفظ به "
+      "البيع والتكلفة بسعر صرف يوم إنشاء الحجز. الحجز الملغى: ما بقي من العميل بعد الاسترداد، مقابل ما احتفظ "
+      "به "
       "المورد.");
   return d;
 }
@@ -178,12 +186,10 @@ Document document(const rules::CashMovement& m, const Head& head) {
 Document document(const rules::Receivables& r, const Head& head) {
   Document d = start(head, "ذمم العملاء",
                      "حتى " + r.as_of + " · كل عميل بعملة حجوزاته، والإجمالي بالدولار بسعر اليوم");
-  d.figures = {{"الإجمالي", base(r.total_base)},
-               {"حتى 30 يوماً", base(r.aging_base[0])},
-               {"31 – 60 يوماً", base(r.aging_base[1])},
-               {"61 – 90 يوماً", base(r.aging_base[2])},
-               {"أكثر من 90 يوماً", base(r.aging_base[3])},
-               {"العملاء", count(static_cast<long long>(r.rows.size()))}};
+  d.figures = {
+      {"الإجمالي", base(r.total_base)},           {"حتى 30 يوماً", base(r.aging_base[0])},
+      {"31 – 60 يوماً", base(r.aging_base[1])},    {"61 – 90 يوماً", base(r.aging_base[2])},
+      {"أكثر من 90 يوماً", base(r.aging_base[3])}, {"العملاء", count(static_cast<long long>(r.rows.size()))}};
   Table rows{"المتبقي على العملاء",
              {{"العميل", 1.9},
               {"الموبايل", 1.5},
@@ -197,23 +203,28 @@ Document document(const rules::Receivables& r, const Head& head) {
              {},
              "لا توجد ذمم على العملاء"};
   for (const auto& row : r.rows)
-    rows.rows.push_back({text(row.name), text(row.mobile.value_or("")), text(row.currency), count(row.bookings),
-                         money(row.sale, row.currency), money(row.paid, row.currency),
-                         money(row.remaining, row.currency), count(row.oldest_days), base(row.remaining_base)});
+    rows.rows.push_back({text(row.name), text(row.mobile.value_or("")), text(row.currency),
+                         count(row.bookings), money(row.sale, row.currency), money(row.paid, row.currency),
+                         money(row.remaining, row.currency), count(row.oldest_days),
+                         base(row.remaining_base)});
   d.tables = {std::move(rows)};
   missingRatesNote(d, r.missing_rates);
   return d;
 }
 
 Document document(const rules::Payables& p, const Head& head) {
-  Document d =
-      start(head, "ذمم الموردين", "حتى " + p.as_of + " · كل مورد بعملة التعامل، والإجمالي بالدولار بسعر اليوم");
+  Document d = start(head, "ذمم الموردين",
+                     "حتى " + p.as_of + " · كل مورد بعملة التعامل، والإجمالي بالدولار بسعر اليوم");
   std::set<std::string> suppliers;
   for (const auto& row : p.rows) suppliers.insert(row.supplier_id);
   d.figures = {{"المستحق للموردين", base(p.total_base)},
                {"الموردون", count(static_cast<long long>(suppliers.size()))}};
   Table rows{"المستحق لكل مورد",
-             {{"المورد", 2.2}, {"العملة", 0.8}, {"التكاليف", 1.3}, {"المدفوع", 1.3}, {"المستحق", 1.3},
+             {{"المورد", 2.2},
+              {"العملة", 0.8},
+              {"التكاليف", 1.3},
+              {"المدفوع", 1.3},
+              {"المستحق", 1.3},
               {"بالدولار", 1.2}},
              {},
              "لا توجد ذمم للموردين"};
@@ -231,12 +242,9 @@ Document document(const rules::Pnl& pnl, const Head& head) {
   Document d = start(head, "الأرباح والخسائر",
                      "شهر " + pnl.month + " (" + fromTo(pnl.from, pnl.to) + ") · المبالغ بالدولار");
   const auto& b = pnl.bookings;
-  d.figures = {{"المبيعات", base(b.sale_base)},
-               {"تكلفة الحجوزات", base(b.cost_base)},
-               {"ربح الحجوزات", base(b.profit_base)},
-               {"المصاريف", base(pnl.expenses_base)},
-               {"صافي الربح", base(pnl.net_base)},
-               {"الحجوزات", count(b.bookings)}};
+  d.figures = {{"المبيعات", base(b.sale_base)},       {"تكلفة الحجوزات", base(b.cost_base)},
+               {"ربح الحجوزات", base(b.profit_base)}, {"المصاريف", base(pnl.expenses_base)},
+               {"صافي الربح", base(pnl.net_base)},    {"الحجوزات", count(b.bookings)}};
   Table account{"الحساب",
                 {{"البند", 3}, {"المبلغ", 1.5}},
                 {{text("المبيعات"), base(b.sale_base)},
@@ -245,19 +253,22 @@ Document document(const rules::Pnl& pnl, const Head& head) {
                  {text("− المصاريف"), base(pnl.expenses_base)},
                  {text("= صافي الربح"), base(pnl.net_base)}},
                 ""};
-  Table expenses{"المصاريف", {{"البند", 3}, {"عدد السندات", 1}, {"المبلغ", 1.5}}, {}, "لا توجد مصاريف في هذا الشهر"};
-  for (const auto& e : pnl.expenses) expenses.rows.push_back({text(e.name), count(e.vouchers), base(e.amount_base)});
+  Table expenses{
+      "المصاريف", {{"البند", 3}, {"عدد السندات", 1}, {"المبلغ", 1.5}}, {}, "لا توجد مصاريف في هذا الشهر"};
+  for (const auto& e : pnl.expenses)
+    expenses.rows.push_back({text(e.name), count(e.vouchers), base(e.amount_base)});
   d.tables = {std::move(account), std::move(expenses)};
   missingRatesNote(d, pnl.missing_rates);
-  d.notes.push_back("ربح الحجوزات حسب تاريخ السفر، والمصاريف حسب تاريخ السند، كل سند بسعر الصرف المحفوظ فيه.");
+  d.notes.push_back(
+      "ربح الحجوزات حسب تاريخ السفر، والمصاريف حسب تاريخ السند، كل سند بسعر الصرف المحفوظ فيه.");
   return d;
 }
 
 std::string contentDisposition(const std::string& asciiName, const std::string& name) {
   std::string plain;
   for (const char c : asciiName) {
-    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                      c == '-' || c == '_';
+    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '.' || c == '-' || c == '_';
     plain += safe ? c : '_';
   }
   // RFC 5987 attr-chars stay; every other byte is percent-encoded, after path and control characters are

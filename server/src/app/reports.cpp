@@ -137,8 +137,9 @@ rules::ProfitReport profit(store::Connection& conn, const std::string& tenantId,
       readNames(conn, "SELECT id, name FROM users WHERE tenant_id = ?1", tenantId), from, to, groupBy);
 }
 
-rules::CashMovement cashMovement(store::Connection& conn, const std::string& tenantId, const std::string& from,
-                                 const std::string& to, const std::optional<std::string>& cashboxId) {
+rules::CashMovement cashMovement(store::Connection& conn, const std::string& tenantId,
+                                 const std::string& from, const std::string& to,
+                                 const std::optional<std::string>& cashboxId) {
   std::string where = " AND date <= ?2";
   store::Params params{tenantId, to};
   if (cashboxId) {
@@ -149,7 +150,8 @@ rules::CashMovement cashMovement(store::Connection& conn, const std::string& ten
                               cashboxId);
 }
 
-rules::Receivables receivables(store::Connection& conn, const std::string& tenantId, const std::string& asOf) {
+rules::Receivables receivables(store::Connection& conn, const std::string& tenantId,
+                               const std::string& asOf) {
   std::unordered_map<std::string, rules::ReportTraveler> travelers;
   for (auto& t : readTravelers(conn, tenantId, true)) travelers.emplace(t.id, std::move(t));
   return rules::receivables(readBookings(conn, tenantId), readVouchers(conn, kBalancesOnly, {tenantId}),

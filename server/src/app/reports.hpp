@@ -15,8 +15,9 @@ namespace rules = domain::reports;
 
 rules::ProfitReport profit(store::Connection& conn, const std::string& tenantId, const std::string& from,
                            const std::string& to, const std::string& groupBy);
-rules::CashMovement cashMovement(store::Connection& conn, const std::string& tenantId, const std::string& from,
-                                 const std::string& to, const std::optional<std::string>& cashboxId);
+rules::CashMovement cashMovement(store::Connection& conn, const std::string& tenantId,
+                                 const std::string& from, const std::string& to,
+                                 const std::optional<std::string>& cashboxId);
 rules::Receivables receivables(store::Connection& conn, const std::string& tenantId, const std::string& asOf);
 rules::Payables payables(store::Connection& conn, const std::string& tenantId, const std::string& asOf);
 rules::Pnl profitAndLoss(store::Connection& conn, const std::string& tenantId, const std::string& month);

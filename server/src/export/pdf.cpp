@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <map>
-#include <tuple>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 
 #include "export/document.hpp"
 
@@ -59,9 +59,9 @@ struct Band {
   double height = 0;
   std::vector<Placed> texts;
   Look look = Look::plain;
-  int table = -1;       // rows: the table whose title and header row open a page they land on
-  int keepNext = 0;     // bands after this one that must share its page
-  double space = 0;     // gap above the band
+  int table = -1;    // rows: the table whose title and header row open a page they land on
+  int keepNext = 0;  // bands after this one that must share its page
+  double space = 0;  // gap above the band
   bool zebra = false;
 };
 
@@ -84,8 +84,9 @@ std::string isolateNumbers(const std::string& text) {
       continue;
     }
     std::size_t end = i;
-    while (end < text.size() && (isAlnum(text[end]) || (kSeparators.find(text[end]) != std::string_view::npos &&
-                                                        end + 1 < text.size() && isAlnum(text[end + 1]))))
+    while (end < text.size() &&
+           (isAlnum(text[end]) || (kSeparators.find(text[end]) != std::string_view::npos &&
+                                   end + 1 < text.size() && isAlnum(text[end + 1]))))
       ++end;
     const std::string run = text.substr(i, end - i);
     out += std::any_of(run.begin(), run.end(), isDigit) ? "\u2066" + run + "\u2069" : run;
@@ -103,15 +104,17 @@ bool hasArabic(const std::string& text) {
   });
 }
 
-// Two shared contexts (one per paragraph direction) and the fonts by size and weight: a report lays out tens of
-// thousands of cells.
+// Two shared contexts (one per paragraph direction) and the fonts by size and weight: a report lays out tens
+// of thousands of cells.
 class Typesetter {
  public:
-  explicit Typesetter(cairo_t* cr) : rtl_{context(cr, PANGO_DIRECTION_RTL)}, ltr_{context(cr, PANGO_DIRECTION_LTR)} {}
+  explicit Typesetter(cairo_t* cr)
+      : rtl_{context(cr, PANGO_DIRECTION_RTL)}, ltr_{context(cr, PANGO_DIRECTION_LTR)} {}
 
   // Text in the page's right-to-left direction (or left to right), wrapped at `width`; alignment is literal
   // since the paragraph direction is fixed.
-  Layout layout(const std::string& text, Font font, double width, PangoAlignment align, bool rtl = true) const {
+  Layout layout(const std::string& text, Font font, double width, PangoAlignment align,
+                bool rtl = true) const {
     auto& cached = layouts_[Key{text, font.size, font.bold, width, align, rtl}];
     if (cached) return cached;
     Layout l{pango_layout_new(rtl ? rtl_.get() : ltr_.get()), Unref{}};
@@ -407,8 +410,8 @@ double pageHead(cairo_t* cr, const Typesetter& type, const Document& doc) {
 }
 
 void pageFoot(cairo_t* cr, const Typesetter& type, std::size_t page, std::size_t pages) {
-  auto text = type.layout("صفحة " + std::to_string(page) + " من " + std::to_string(pages), {8},
-                          kContentWidth, PANGO_ALIGN_CENTER);
+  auto text = type.layout("صفحة " + std::to_string(page) + " من " + std::to_string(pages), {8}, kContentWidth,
+                          PANGO_ALIGN_CENTER);
   cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
   cairo_move_to(cr, kMargin, kPageHeight - kMargin - Typesetter::height(text));
   pango_cairo_show_layout(cr, text.get());

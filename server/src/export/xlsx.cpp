@@ -135,15 +135,17 @@ class Writer {
     auto& format = numbers_[{decimals, strong}];
     if (!format) {
       format = workbook_add_format(book_);
-      const std::string pattern = decimals > 0 ? "#,##0." + std::string(static_cast<std::size_t>(decimals), '0')
-                                               : std::string{"#,##0"};
+      const std::string pattern = decimals > 0
+                                      ? "#,##0." + std::string(static_cast<std::size_t>(decimals), '0')
+                                      : std::string{"#,##0"};
       format_set_num_format(format, pattern.c_str());
       if (strong) format_set_bold(format);
     }
     return format;
   }
 
-  void text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const std::string& value, lxw_format* format) {
+  void text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const std::string& value,
+            lxw_format* format) {
     check(worksheet_write_string(sheet, row, col, value.c_str(), format));
   }
 

@@ -50,12 +50,13 @@ http::Response file(const Report& report, const FileName& name, const std::strin
   const auto document = reports::document(report, head);
   const bool pdf = format == "pdf";
   const std::string extension = pdf ? ".pdf" : ".xlsx";
-  return {200,
-          {{"Content-Type", pdf ? "application/pdf"
-                                : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-           {"Content-Disposition", reports::contentDisposition(name.ascii + extension, name.text + extension)},
-           {"Cache-Control", "no-store"}},
-          pdf ? exports::toPdf(document) : exports::toXlsx(document)};
+  return {
+      200,
+      {{"Content-Type",
+        pdf ? "application/pdf" : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+       {"Content-Disposition", reports::contentDisposition(name.ascii + extension, name.text + extension)},
+       {"Cache-Control", "no-store"}},
+      pdf ? exports::toPdf(document) : exports::toXlsx(document)};
 }
 
 using Validate = domain::validation::Result (*)(const json&);
@@ -91,15 +92,16 @@ namespace routes {
 
 void reports(Router& router, Services& s) {
   router.add("GET", "/reports/dashboard", Access::need(kDashboard), [&s](Context& ctx) {
-    const reports::DashboardAccess access{granted(ctx, "finance.view"), granted(ctx, "finance.balances.view")};
+    const reports::DashboardAccess access{granted(ctx, "finance.view"),
+                                          granted(ctx, "finance.balances.view")};
     return jsonResponse(200, store::read(s.db, [&](store::Connection& c) {
                           return reports::dashboard(c, ctx.principal().tenantId, finance::today(), access);
                         }));
   });
 
   using Conn = store::Connection;
-  reportRoute(router, s, "/reports/profit", true, rules::validate_profit_query, {"from", "to", "format", "groupBy"},
-              [](Conn& c, const std::string& tenantId, const json& q) {
+  reportRoute(router, s, "/reports/profit", true, rules::validate_profit_query,
+              {"from", "to", "format", "groupBy"}, [](Conn& c, const std::string& tenantId, const json& q) {
                 const auto p = period(q);
                 return Made<rules::ProfitReport>{
                     reports::profit(c, tenantId, p.from, p.to, q.value("groupBy", "month")),
@@ -132,7 +134,8 @@ void reports(Router& router, Services& s) {
 
   reportRoute(router, s, "/reports/pnl", true, rules::validate_pnl_query, {"month", "format"},
               [](Conn& c, const std::string& tenantId, const json& q) {
-                const std::string month = optionalText(q, "month").value_or(rules::month_of(finance::today()));
+                const std::string month =
+                    optionalText(q, "month").value_or(rules::month_of(finance::today()));
                 return Made<rules::Pnl>{reports::profitAndLoss(c, tenantId, month),
                                         {"pnl_" + month, "الأرباح والخسائر " + month}};
               });
