@@ -79,15 +79,20 @@ export interface VoucherFilter {
   cashboxId?: string;
   /** Only what balances count: no transfers, and tied to a booking or paid to a supplier. */
   balancesOnly?: boolean;
+  /**
+   * Only what a profit computation over the bookings travelling in the period reads: the vouchers of its
+   * cancelled bookings (the others take no voucher) and, with `expenses`, the expenses dated in it.
+   */
+  profitOf?: { from: string; to: string; expenses: boolean };
 }
 
 /** A WHERE clause built from fixed SQL pieces; values are always bound. */
 function conditions(tenantId: string, ...fixed: string[]) {
   const where = ["tenant_id = ?", ...fixed];
   const params: unknown[] = [tenantId];
-  const add = (clause: string, value: unknown) => {
+  const add = (clause: string, ...values: unknown[]) => {
     where.push(clause);
-    params.push(value);
+    params.push(...values);
   };
   return { where, params, add };
 }
@@ -121,6 +126,21 @@ export function localReads(db: Db, tenantId: string) {
       if (filter.cashboxId) add("cashbox_id = ?", filter.cashboxId);
       if (filter.balancesOnly) {
         where.push("type <> 'transfer' AND (booking_id IS NOT NULL OR party_type = 'supplier')");
+      }
+      if (filter.profitOf) {
+        const { from, to, expenses } = filter.profitOf;
+        const cancelled = `booking_id IN (SELECT id FROM bookings WHERE tenant_id = ? AND deleted_at IS NULL
+          AND status = 'cancelled' AND travel_date >= ? AND travel_date <= ?)`;
+        if (expenses) {
+          add(
+            `(${cancelled} OR (type = 'expense' AND date >= ? AND date <= ?))`,
+            tenantId,
+            from,
+            to,
+            from,
+            to,
+          );
+        } else add(cancelled, tenantId, from, to);
       }
       const rows = await db.select(
         `SELECT id, type, direction, amount, currency, rate_to_base, cashbox_id, booking_id, party_type, party_id,

@@ -63,7 +63,7 @@ export function createLocalReports(deps: LocalReportDeps): ReportReader {
       const r = await reads();
       const [bookings, vouchers, rates, serviceNames] = await Promise.all([
         r.bookings(period),
-        r.vouchers({ balancesOnly: true }),
+        r.vouchers({ balancesOnly: true, profitOf: { ...period, expenses: false } }),
         r.rates(),
         r.serviceNames(),
       ]);
@@ -102,9 +102,10 @@ export function createLocalReports(deps: LocalReportDeps): ReportReader {
     async pnl(month) {
       const shown = month ?? monthOf(deps.today());
       const r = await reads();
+      const period = monthRange(shown);
       const [bookings, vouchers, rates] = await Promise.all([
-        r.bookings(monthRange(shown)),
-        r.vouchers(),
+        r.bookings(period),
+        r.vouchers({ profitOf: { ...period, expenses: true } }),
         r.rates(),
       ]);
       return profitAndLoss({ bookings, vouchers, rates, serviceNames: {}, userNames: {}, month: shown });
