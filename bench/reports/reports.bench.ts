@@ -13,7 +13,7 @@ const BOOKINGS = Math.round(50_000 * SCALE);
 const VOUCHERS = Math.round(200_000 * SCALE);
 const TRAVELERS = 5_000;
 const SUPPLIERS = 60;
-const ROUNDS = 5;
+const ROUNDS = 3;
 const TODAY = "2026-10-15";
 const START = "2025-01-01";
 

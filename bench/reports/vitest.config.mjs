@@ -7,5 +7,7 @@ export default {
   test: {
     ...travelers.test,
     include: [fileURLToPath(new URL("./reports.bench.ts", import.meta.url))],
+    // Seeding a quarter of a million rows and reading them back takes minutes on a busy machine.
+    testTimeout: 3_600_000,
   },
 };
