@@ -12,6 +12,7 @@ APT_PACKAGES=(
   libssl-dev libsodium-dev libcurl4-openssl-dev libzstd-dev zstd
   libsqlite3-dev sqlite3 libpq-dev postgresql libicu-dev
   libjwt-dev libpango1.0-dev libcairo2-dev libxlsxwriter-dev
+  fonts-noto-core poppler-utils unzip
   libhttp-parser-dev libasio-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver libsecret-1-dev libglib2.0-dev
   gnome-keyring libsecret-tools dbus dbus-x11 xvfb xauth x11-utils

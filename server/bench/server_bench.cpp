@@ -1,6 +1,7 @@
 // The office server on loopback, one figure per line: memory through a flood of large bodies, push and pull
-// rates, the travellers search, the finance balances and voucher recording, GET /auth/me over many
-// connections and beside a flood of bad sign-ins. Usage: tarvo_server_bench LABEL DATABASE_URL
+// rates, the travellers search, the finance balances and voucher recording, the receivables exported as PDF and
+// Excel, GET /auth/me over many connections and beside a flood of bad sign-ins.
+// Usage: tarvo_server_bench LABEL DATABASE_URL
 #include <curl/curl.h>
 #include <sodium.h>
 #include <spdlog/spdlog.h>
@@ -74,6 +75,21 @@ class Client {
   std::string base_;
   CURL* curl_;
 };
+
+// The whole body of one GET, for files.
+std::string download(const std::string& url, const std::string& token) {
+  std::unique_ptr<CURL, void (*)(CURL*)> curl{curl_easy_init(), curl_easy_cleanup};
+  std::string out;
+  curl_slist* headers = curl_slist_append(nullptr, ("Authorization: Bearer " + token).c_str());
+  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &out);
+  const auto rc = curl_easy_perform(curl.get());
+  curl_slist_free_all(headers);
+  if (rc != CURLE_OK) throw std::runtime_error(url + ": " + curl_easy_strerror(rc));
+  return out;
+}
 
 struct LoadStats {
   std::vector<double> latenciesMs;
@@ -515,6 +531,71 @@ void financeBalances(const std::string& label, tarvo::store::Database& db, Clien
                "GET /balances/suppliers/{id}/statement, 250 of its bookings, " + office, 50);
   voucherRate(label, port, token, cashboxes[0]);
 }
+
+// A second office whose 5,000 customers each owe on a booking: their receivables as PDF and Excel files.
+void receivablesExports(const std::string& label, tarvo::store::Database& db, tarvo::app::App& app,
+                        Client& client, std::uint16_t port) {
+  using namespace tarvo;
+  constexpr int kCustomers = 5000;
+  const std::string phone = numbered("07", 10000000 + randombytes_uniform(89999999));
+  const std::string tenantId = store::transaction(db, [&](store::Connection& c) {
+    return app::createOffice(c, {"مكتب التقارير", "مدير", phone, app.services().passwords.hash("bench-password")})
+        .tenantId;
+  });
+  const char* currencies[] = {"USD", "SYP", "EUR"};
+  json travelers = json::array(), bookings = json::array();
+  for (int i = 0; i < kCustomers; ++i) {
+    const std::string traveler = util::newUuid();
+    travelers.push_back({{"id", traveler},
+                         {"fullName", numbered("عميل الذمم رقم ", i)},
+                         {"fatherName", "أحمد"},
+                         {"motherName", "فاطمة"},
+                         {"mobile", numbered("09", 30000000 + i)},
+                         {"address", "دمشق"},
+                         {"birthDate", "1990-05-01"},
+                         {"passportNo", numbered("R", 10000000 + i)},
+                         {"passportExpiry", "2099-01-01"}});
+    char created[32];
+    std::snprintf(created, sizeof created, "2026-%02d-%02dT10:00:00.000Z", 1 + i % 12, 1 + i % 28);
+    bookings.push_back({{"serviceTypeId", util::newUuid()},
+                        {"travelerIds", {traveler}},
+                        {"travelDate", "2026-12-01"},
+                        {"details", json::object()},
+                        {"saleAmount", i % 3 == 1 ? 1300000.0 : 500.0 + i % 100},
+                        {"saleCurrency", currencies[i % 3]},
+                        {"costAmount", 400.0},
+                        {"costCurrency", "USD"},
+                        {"status", "confirmed"},
+                        {"createdAt", created}});
+  }
+  store::transaction(db, [&](store::Connection& c) {
+    app::entities::seed(c, app::entities::travelers(), tenantId, travelers);
+    app::entities::seed(c, app::entities::bookings(), tenantId, bookings);
+  });
+  const json login = client.call("POST", "/api/v1/auth/login",
+                                 json{{"phone", phone},
+                                      {"password", "bench-password"},
+                                      {"deviceId", util::newUuid()},
+                                      {"deviceName", "bench"}}
+                                     .dump(),
+                                 "");
+  const std::string token = login["accessToken"];
+  for (const std::string format : {"pdf", "xlsx"}) {
+    std::vector<double> ms;
+    std::string file;
+    for (int i = 0; i < 3; ++i) {
+      const auto begin = Clock::now();
+      file = download("http://127.0.0.1:" + std::to_string(port) + "/api/v1/reports/receivables?format=" + format,
+                      token);
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%s GET /reports/receivables?format=%s, %d customers, median ms (target <= 2000): %.0f\n",
+                label.c_str(), format.c_str(), kCustomers, ms[1]);
+    std::printf("%s GET /reports/receivables?format=%s, %d customers, bytes: %zu\n", label.c_str(), format.c_str(),
+                kCustomers, file.size());
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -595,6 +676,7 @@ int main(int argc, char** argv) {
 
   travelerSearch(label, *db, client, office.tenantId, token);
   financeBalances(label, *db, client, server.port(), office.tenantId, token);
+  receivablesExports(label, *db, app, client, server.port());
   const double quiet = printMeLoad(label, server.port(), token, 50, 5);
   printMeUnderFlood(label, server.port(), token, 50, 5, quiet);
   printMeLoad(label, server.port(), token, 1000, 5);

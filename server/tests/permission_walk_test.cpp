@@ -16,6 +16,7 @@ struct RouteCase {
                      // finance rows: of the first office
   std::string permission;  // empty: any signed-in user
   json body;
+  std::vector<std::string> alsoNeeds = {};  // keys the route checks besides its own
 };
 
 json travelerBody(const std::string& passportNo) {
@@ -192,6 +193,13 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
       {"GET", "/balances/suppliers", "finance.balances.view", nullptr},
       {"GET", "/balances/suppliers/{supplier}/statement", "finance.balances.view", nullptr},
       {"GET", "/balances/bookings/{booking}", "finance.view", nullptr},
+      {"GET", "/reports/dashboard", "reports.dashboard.view", nullptr},
+      {"GET", "/reports/profit?from=2026-01-01&to=2026-01-31", "reports.view", nullptr, {"bookings.view_cost"}},
+      {"GET", "/reports/cash-movement?from=2026-01-01", "reports.view", nullptr},
+      {"GET", "/reports/receivables", "reports.view", nullptr},
+      {"GET", "/reports/payables", "reports.view", nullptr},
+      {"GET", "/reports/payables?format=xlsx", "reports.export", nullptr, {"reports.view"}},
+      {"GET", "/reports/pnl?month=2026-01&format=pdf", "reports.view", nullptr, {"bookings.view_cost", "reports.export"}},
       {"GET", "/documents?travelerId=" + ids["docTraveler"], "documents.view", nullptr},
       {"GET", "/documents/expiring", "documents.view", nullptr},
       {"GET", "/documents/{document}", "documents.view", nullptr},
@@ -258,8 +266,8 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
       for (const auto& [name, id] : ids) EXPECT_EQ(foreign.text.find(id), std::string::npos) << name;
       EXPECT_EQ(foreign.text.find(a.tenantId), std::string::npos);
     }
-    const auto granted =
-        route.permission.empty() ? std::vector<std::string>{} : std::vector{route.permission};
+    auto granted = route.permission.empty() ? std::vector<std::string>{} : std::vector{route.permission};
+    granted.insert(granted.end(), route.alsoNeeds.begin(), route.alsoNeeds.end());
     auto allowed = server.call(route.method, path, body(), userWith(granted));
     EXPECT_NE(allowed.status, 401) << allowed.text;
     EXPECT_NE(allowed.status, 403) << allowed.text;

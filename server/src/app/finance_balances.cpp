@@ -22,8 +22,6 @@ constexpr const char* kVoucherColumns =
     "party_id, "
     "party_name, note, date, number, local_number, reverses_id, reversed_by, created_at FROM vouchers "
     "WHERE tenant_id = ?1";
-// Vouchers in the order they were recorded: the first of a booking names its customer.
-constexpr const char* kVoucherOrder = " ORDER BY created_at, id";
 
 // The first id of the JSON list text, without parsing the whole list.
 std::vector<std::string> firstTraveler(const std::string& list) {
@@ -80,24 +78,6 @@ std::vector<rules::BalanceBooking> readBookings(store::Connection& conn, const s
   return out;
 }
 
-std::vector<rules::Voucher> readVouchers(store::Connection& conn, const std::string& where,
-                                         const store::Params& params) {
-  std::vector<rules::Voucher> out;
-  auto result = conn.query(kVoucherColumns + where + kVoucherOrder, params);
-  out.reserve(result.rows.size());
-  for (const auto& row : result.rows) out.push_back(voucherOf(row));
-  return out;
-}
-
-std::vector<rules::DatedRate> readRates(store::Connection& conn, const std::string& tenantId) {
-  std::vector<rules::DatedRate> out;
-  for (const auto& row :
-       conn.query("SELECT currency, date, rate_to_base FROM exchange_rates WHERE tenant_id = ?1", {tenantId})
-           .rows)
-    out.push_back({row.text(0), row.text(1), row.real(2)});
-  return out;
-}
-
 Names readNames(store::Connection& conn, const std::string& sql, const std::string& tenantId) {
   Names names;
   for (const auto& row : conn.query(sql, {tenantId}).rows) names.emplace(row.text(0), row.text(1));
@@ -134,6 +114,24 @@ store::Params withTenant(const std::string& tenantId, std::vector<std::string> v
 }
 
 }  // namespace
+
+std::vector<rules::Voucher> readVouchers(store::Connection& conn, const std::string& where,
+                                         const store::Params& params, std::string_view order) {
+  std::vector<rules::Voucher> out;
+  auto result = conn.query(kVoucherColumns + where + std::string{order}, params);
+  out.reserve(result.rows.size());
+  for (const auto& row : result.rows) out.push_back(voucherOf(row));
+  return out;
+}
+
+std::vector<rules::DatedRate> readRates(store::Connection& conn, const std::string& tenantId) {
+  std::vector<rules::DatedRate> out;
+  for (const auto& row :
+       conn.query("SELECT currency, date, rate_to_base FROM exchange_rates WHERE tenant_id = ?1", {tenantId})
+           .rows)
+    out.push_back({row.text(0), row.text(1), row.real(2)});
+  return out;
+}
 
 json customerBalances(store::Connection& conn, const std::string& tenantId) {
   const auto bookings = readBookings(conn, "", {tenantId});

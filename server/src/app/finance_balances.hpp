@@ -6,9 +6,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "domain/finance/money.hpp"
+#include "domain/finance/vouchers.hpp"
 #include "store/db.hpp"
 
 namespace tarvo::app::finance {
+
+// The `Voucher` columns of the office's vouchers (tenant as ?1) that also match `where`, in `order`.
+std::vector<domain::finance::Voucher> readVouchers(store::Connection& conn, const std::string& where,
+                                                   const store::Params& params,
+                                                   std::string_view order = " ORDER BY created_at, id");
+// Every dated rate of the office.
+std::vector<domain::finance::DatedRate> readRates(store::Connection& conn, const std::string& tenantId);
 
 // List of `CustomerBalance`.
 nlohmann::json customerBalances(store::Connection& conn, const std::string& tenantId);

@@ -411,6 +411,8 @@ constexpr Migration kMigrations[] = {
     {"auth_002", kAuth002},
     {"words_003", kWords003, kWords003Postgres},
     {"finance_004", kFinance004},
+    // The profit reports read the bookings travelling in a period.
+    {"reports_006", "CREATE INDEX bookings_travel ON bookings(tenant_id, travel_date);"},
 };
 
 bool applied(Connection& conn, std::string_view id) {
