@@ -45,7 +45,7 @@ export default function BarChart({
     const ink = themeColour("muted");
     const valueAxis = {
       reverse: horizontal,
-      ticks: { color: ink, font, callback: (v: string | number) => format(Number(v)) },
+      ticks: { color: ink, font, callback: (v: string | number) => `\u200e${format(Number(v))}` },
     };
     const labelAxis = { reverse: !horizontal, ticks: { color: ink, font } };
     const chart = new Chart(context, {
@@ -76,7 +76,7 @@ export default function BarChart({
             textDirection: "rtl",
             titleFont: font,
             bodyFont: font,
-            callbacks: { label: (item) => format(Number(item.raw)) },
+            callbacks: { label: (item) => `\u200e${format(Number(item.raw))}` },
           },
         },
       },

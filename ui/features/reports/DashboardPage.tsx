@@ -24,7 +24,7 @@ import {
 } from "../../shared/reports";
 import { MoneyAmount } from "../finance";
 import { Chart } from "./charts";
-import { Base, LOADING_TEXT, VOUCHER_TYPE_TEXT, readFailureText } from "./display";
+import { Base, Day, LOADING_TEXT, VOUCHER_TYPE_TEXT, readFailureText } from "./display";
 import { CodeList, EnterRateLink } from "./MissingRatesWarning";
 import { AGING_LABELS } from "./ReceivablesPage";
 import { usePnlReport, useReceivablesReport, useDashboard } from "./queries";
@@ -144,7 +144,13 @@ function ReportCharts() {
         </Panel>
       )}
       {pnl.data && (
-        <Panel title={`الأرباح والخسائر · ${pnl.data.month}`}>
+        <Panel
+          title={
+            <>
+              الأرباح والخسائر · <Day date={pnl.data.month} />
+            </>
+          }
+        >
           <Chart
             label={`الأرباح والخسائر · ${pnl.data.month}`}
             format={usd}
@@ -250,7 +256,12 @@ export default function DashboardPage() {
           <h2>لوحة التحكم</h2>
           <div className="report-period">
             أهلاً {session?.user.name}
-            {read.data && ` · ${read.data.today}`}
+            {read.data && (
+              <>
+                {" · "}
+                <Day date={read.data.today} />
+              </>
+            )}
           </div>
         </div>
         <div className="page-head__actions">

@@ -1,7 +1,7 @@
 import type { ReactNode } from "react";
 import { Button, DataTable, EmptyState, KpiCard, MonthInput, Panel, todayDate, type Column } from "../../kit";
 import { PnlQuery, addMonths, monthOf, monthRange, type ExpenseLine, type Pnl } from "../../shared/reports";
-import { Base, ReportBody, Signed } from "./display";
+import { Base, Day, ReportBody, Signed, periodText } from "./display";
 import { MissingRatesWarning } from "./MissingRatesWarning";
 import { usePnlReport } from "./queries";
 import { ReportActions } from "./ReportActions";
@@ -85,7 +85,11 @@ export default function PnlPage() {
   return (
     <ReportFrame
       title="الأرباح والخسائر"
-      period={`شهر ${month} (من ${range.from} إلى ${range.to}) · المبالغ بالدولار`}
+      period={
+        <>
+          شهر <Day date={month} /> ({periodText(range)}) · المبالغ بالدولار
+        </>
+      }
       needsCost
       actions={<ReportActions route="pnl" params={{ month }} />}
     >

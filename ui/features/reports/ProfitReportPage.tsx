@@ -116,7 +116,7 @@ export default function ProfitReportPage() {
   return (
     <ReportFrame
       title="ربحية الحجوزات"
-      period={`${periodText(period)} · حسب تاريخ السفر · المبالغ بالدولار`}
+      period={<>{periodText(period)} · حسب تاريخ السفر · المبالغ بالدولار</>}
       needsCost
       actions={<ReportActions route="profit" params={{ ...period, groupBy }} />}
     >

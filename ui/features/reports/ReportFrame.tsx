@@ -3,7 +3,7 @@ import { NavLink } from "react-router";
 import { useSession } from "../../core/session";
 import { EmptyState, todayDate } from "../../kit";
 import type { ReportRoute } from "./api";
-import { NO_ACCESS_TEXT, ReportBody } from "./display";
+import { Day, NO_ACCESS_TEXT, ReportBody } from "./display";
 import { useReportAccess, useReportSource } from "./queries";
 import { ReportActions } from "./ReportActions";
 import "./reports.css";
@@ -39,7 +39,9 @@ function PrintHeader() {
   return (
     <div className="report-print-head">
       <span className="report-print-head__office">{session?.user.officeName || "المكتب"}</span>
-      <span>تاريخ الطباعة: {todayDate()}</span>
+      <span>
+        تاريخ الطباعة: <Day date={todayDate()} />
+      </span>
     </div>
   );
 }
@@ -103,9 +105,22 @@ export function AsOfReport<T extends { asOf: string }>({
   read: { data: T | undefined; error: unknown };
   children: (data: T) => ReactNode;
 }) {
-  const asOf = read.data ? `حتى ${read.data.asOf} · ` : "";
+  const asOf = read.data && (
+    <>
+      حتى <Day date={read.data.asOf} /> ·{" "}
+    </>
+  );
   return (
-    <ReportFrame title={title} period={`${asOf}${description}`} actions={<ReportActions route={route} />}>
+    <ReportFrame
+      title={title}
+      period={
+        <>
+          {asOf}
+          {description}
+        </>
+      }
+      actions={<ReportActions route={route} />}
+    >
       <ReportBody read={read}>{children}</ReportBody>
     </ReportFrame>
   );

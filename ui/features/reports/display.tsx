@@ -7,7 +7,14 @@ import { MoneyAmount } from "../finance";
 export const LOADING_TEXT = "جارٍ التحميل…";
 export const NO_ACCESS_TEXT = "لا تملك صلاحية عرض هذا التقرير";
 
-export const periodText = (p: { from: string; to: string }) => `من ${p.from} إلى ${p.to}`;
+/** A date or month kept left to right inside Arabic text (2026-10-01 would otherwise read 01-10-2026). */
+export const Day = ({ date }: { date: string }) => <span className="num">{date}</span>;
+
+export const periodText = (p: { from: string; to: string }) => (
+  <>
+    من <Day date={p.from} /> إلى <Day date={p.to} />
+  </>
+);
 export const marginText = (pct: number | null) => (pct == null ? "—" : `${pct}%`);
 
 /** Voucher types as the reports name them. */

@@ -32,6 +32,7 @@ const REPORTS = [
   "finance.balances.view",
 ];
 const OFFLINE_EXPORT = "التصدير يحتاج اتصالاً بالخادم. تقدر تطبع التقرير بدون اتصال.";
+const period = () => document.querySelector(".report-period");
 const toasts = () => getToasts().map((t) => `${t.tone}:${t.message}`);
 
 let device: ReportReader;
@@ -79,7 +80,7 @@ describe("period picker", () => {
     await waitFor(() =>
       expect(profit).toHaveBeenLastCalledWith({ from: "2026-11-05", to: "2026-11-05", groupBy: "month" }),
     );
-    expect(await screen.findByText("من 2026-11-05 إلى 2026-11-05", { exact: false })).toBeInTheDocument();
+    await waitFor(() => expect(period()).toHaveTextContent("من 2026-11-05 إلى 2026-11-05"));
   });
 });
 
@@ -112,7 +113,7 @@ describe("report pages", () => {
   it("an invalid month shows the current one; the next month is disabled there", async () => {
     const current = monthOf(todayDate());
     renderRoutes("/reports/pnl?month=2026-13");
-    expect(await screen.findByText(`شهر ${current}`, { exact: false })).toBeInTheDocument();
+    await waitFor(() => expect(period()).toHaveTextContent(`شهر ${current} (`));
     expect(screen.getByRole("button", { name: "الشهر التالي" })).toBeDisabled();
   });
 
@@ -260,7 +261,7 @@ describe("dashboard", () => {
     const late = await screen.findByText("السفر منذ 3 يوم");
     expect(late).toHaveClass("is-urgent");
     expect(screen.getByText("ينتهي بعد 40 يوم")).not.toHaveClass("is-urgent");
-    expect(screen.getByText(`أهلاً سامر · ${today}`)).toBeInTheDocument();
+    expect(period()).toHaveTextContent(`أهلاً سامر · ${today}`);
     expect(screen.getByText("حجوزات مفتوحة").closest("a")).toHaveAttribute("href", "/bookings");
     expect(screen.getByText("صندوق الدولار").closest("a")).toHaveAttribute(
       "href",
