@@ -143,7 +143,7 @@ function ReportCharts() {
           />
         </Panel>
       )}
-      {pnl.data && (
+      {pnl.data && (pnl.data.bookings.saleBase !== 0 || pnl.data.expensesBase !== 0) && (
         <Panel
           title={
             <>
