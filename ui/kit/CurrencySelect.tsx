@@ -1,4 +1,5 @@
-import { BASE_CURRENCY, CURRENCIES, currencyOptionLabel, formatAmount } from "../shared/finance";
+import { BASE_CURRENCY, CURRENCIES, currencyOptionLabel } from "../shared/finance/currencies";
+import { formatAmount } from "../shared/finance/format";
 import { Field, invalidProps, useFieldId, type FieldProps } from "./Field";
 import type { SearchOption } from "./match";
 import { SearchSelect } from "./SearchSelect";

@@ -57,7 +57,7 @@ describe("route errors", () => {
     expect(console.error).toHaveBeenCalled();
     fireEvent.click(screen.getByRole("button", { name: "لوحة التحكم" }));
     expect(router.state.location.pathname).toBe("/");
-    expect(await screen.findByText("هذه الشاشة قيد الإعداد")).toBeInTheDocument();
+    expect(await screen.findByRole("heading", { name: "لوحة التحكم" })).toBeInTheDocument();
   });
 
   it.each([

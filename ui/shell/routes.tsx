@@ -42,9 +42,18 @@ const suppliers = {
   SupplierDetailsPage: lazy(() => import("../features/suppliers/SupplierDetailsPage")),
 };
 
+const reports = {
+  DashboardPage: lazy(() => import("../features/reports/DashboardPage")),
+  ProfitReportPage: lazy(() => import("../features/reports/ProfitReportPage")),
+  CashReportPage: lazy(() => import("../features/reports/CashReportPage")),
+  ReceivablesPage: lazy(() => import("../features/reports/ReceivablesPage")),
+  PayablesPage: lazy(() => import("../features/reports/PayablesPage")),
+  PnlPage: lazy(() => import("../features/reports/PnlPage")),
+};
+
 /** Every guarded path; a title marks a feature not in this build yet. */
 export const SCREENS: readonly { path: string; screen: Screen | string }[] = [
-  { path: "/", screen: "لوحة التحكم" },
+  { path: "/", screen: reports.DashboardPage },
   { path: "/travelers", screen: travelers.TravelerListPage },
   { path: "/travelers/new", screen: travelers.NewTravelerPage },
   { path: "/travelers/:id", screen: travelers.TravelerDetailsPage },
@@ -64,11 +73,11 @@ export const SCREENS: readonly { path: string; screen: Screen | string }[] = [
   { path: "/finance/rates", screen: finance.RatesPage },
   { path: "/finance/closing", screen: finance.ClosingPage },
   { path: "/finance/balances", screen: finance.BalancesPage },
-  { path: "/reports", screen: "التقارير" },
-  { path: "/reports/cash", screen: "تقرير الصندوق" },
-  { path: "/reports/receivables", screen: "الذمم المدينة" },
-  { path: "/reports/payables", screen: "الذمم الدائنة" },
-  { path: "/reports/pnl", screen: "الأرباح والخسائر" },
+  { path: "/reports", screen: reports.ProfitReportPage },
+  { path: "/reports/cash", screen: reports.CashReportPage },
+  { path: "/reports/receivables", screen: reports.ReceivablesPage },
+  { path: "/reports/payables", screen: reports.PayablesPage },
+  { path: "/reports/pnl", screen: reports.PnlPage },
   { path: "/users", screen: users.UsersPage },
   { path: "/users/roles", screen: users.RolesPage },
   { path: "/users/devices", screen: users.DevicesPage },

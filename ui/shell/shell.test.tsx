@@ -45,7 +45,7 @@ describe("navigation", () => {
 
   it("shows a coming-soon page for known routes and not-found for unknown ones", async () => {
     signedInAs(["*"]);
-    const { router } = renderRoutes("/reports");
+    const { router } = renderRoutes("/bookings");
     expect(await screen.findByText("هذه الشاشة قيد الإعداد")).toBeInTheDocument();
     await act(() => router.navigate("/foo"));
     expect(screen.getByText("الصفحة غير موجودة")).toBeInTheDocument();

@@ -3,7 +3,9 @@ import { useMemo } from "react";
 import { apiJson } from "../core/api";
 import { todayDate } from "../kit";
 import { useCan } from "../core/feature/user";
-import { financeRoutes, todayRatesFrom, type EffectiveRate, type TodayRates } from "../shared/finance";
+// The finance modules by name: through the barrel the first screen would carry every finance rule.
+import { todayRatesFrom, type EffectiveRate, type TodayRates } from "../shared/finance/today";
+import { financeRoutes } from "../shared/finance/vouchers";
 import { financeKeys } from "../features/finance/keys";
 
 export type { TodayRates };

@@ -53,7 +53,7 @@ describe("every screen at the shell's widths", () => {
   after(async () => browser?.close());
 
   const screens = () => [
-    ["dashboard", "/", "هذه الشاشة قيد الإعداد"],
+    ["dashboard", "/", "أهلاً"],
     ["travelers", "/travelers", "نور الهدى Smith"],
     ["traveler-new", "/travelers/new", "الاسم الكامل"],
     ["traveler", `/travelers/${travelerId}`, "البيانات الشخصية"],

@@ -5,3 +5,4 @@ export { financeKeys } from "./keys";
 export { financeApi } from "./api";
 export { CurrencySelect, MoneyAmount, TodayConversion } from "./money";
 export type { BookingPayment } from "./types";
+export { withQuery } from "./api";

@@ -1,0 +1,2 @@
+// Other features open reports by their paths; nothing else is offered.
+export { reportsKeys } from "./keys";

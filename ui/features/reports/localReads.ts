@@ -1,0 +1,214 @@
+import type { LocalDb } from "../../core/db";
+import { BASE_CURRENCY, isCurrencyCode, type DatedRate } from "../../shared/finance";
+import type {
+  Names,
+  ReportBooking,
+  ReportCashbox,
+  ReportDocument,
+  ReportTraveler,
+  ReportVoucher,
+} from "../../shared/reports";
+
+type Db = Pick<LocalDb, "select">;
+type Row = Record<string, unknown>;
+
+const str = (v: unknown): string => (v == null ? "" : String(v));
+const strOrNull = (v: unknown): string | null => (v == null ? null : String(v));
+const num = (v: unknown): number => Number(v);
+const currency = (v: unknown): string => (isCurrencyCode(v) ? v : BASE_CURRENCY);
+
+/** The traveller ids of a booking; anything unreadable gives none, non-text members are dropped. */
+export function parseTravelerIds(text: unknown): string[] {
+  try {
+    const value: unknown = JSON.parse(str(text));
+    return Array.isArray(value) ? value.filter((id): id is string => typeof id === "string") : [];
+  } catch {
+    return [];
+  }
+}
+
+export function toReportBooking(r: Row): ReportBooking {
+  return {
+    id: str(r.id),
+    number: strOrNull(r.number),
+    serviceTypeId: str(r.service_type_id),
+    supplierId: strOrNull(r.supplier_id),
+    travelerIds: parseTravelerIds(r.traveler_ids),
+    travelDate: str(r.travel_date),
+    saleAmount: num(r.sale_amount),
+    saleCurrency: currency(r.sale_currency),
+    costAmount: r.cost_amount == null ? null : num(r.cost_amount),
+    costCurrency: r.cost_currency == null ? null : currency(r.cost_currency),
+    status: str(r.status),
+    createdBy: strOrNull(r.created_by),
+    createdAt: str(r.created_at),
+  };
+}
+
+export function toReportVoucher(r: Row): ReportVoucher {
+  return {
+    id: str(r.id),
+    type: str(r.type) as ReportVoucher["type"],
+    direction: str(r.direction) as ReportVoucher["direction"],
+    amount: num(r.amount),
+    currency: str(r.currency),
+    rateToBase: num(r.rate_to_base),
+    cashboxId: str(r.cashbox_id),
+    bookingId: strOrNull(r.booking_id),
+    partyType: str(r.party_type) as ReportVoucher["partyType"],
+    partyId: strOrNull(r.party_id),
+    partyName: strOrNull(r.party_name),
+    note: strOrNull(r.note),
+    date: str(r.date),
+    number: strOrNull(r.number),
+    localNumber: strOrNull(r.local_number),
+    reversesId: strOrNull(r.reverses_id),
+    reversedBy: strOrNull(r.reversed_by),
+    createdAt: str(r.created_at),
+  };
+}
+
+export interface BookingFilter {
+  from?: string;
+  to?: string;
+}
+
+export interface VoucherFilter {
+  /** Dated on or before this day. */
+  until?: string;
+  cashboxId?: string;
+  /** Only what balances count: no transfers, and tied to a booking or paid to a supplier. */
+  balancesOnly?: boolean;
+  /**
+   * Only what a profit computation over the bookings travelling in the period reads: the vouchers of its
+   * cancelled bookings (the others take no voucher) and, with `expenses`, the expenses dated in it.
+   */
+  profitOf?: { from: string; to: string; expenses: boolean };
+}
+
+/** A WHERE clause built from fixed SQL pieces; values are always bound. */
+function conditions(tenantId: string, ...fixed: string[]) {
+  const where = ["tenant_id = ?", ...fixed];
+  const params: unknown[] = [tenantId];
+  const add = (clause: string, ...values: unknown[]) => {
+    where.push(clause);
+    params.push(...values);
+  };
+  return { where, params, add };
+}
+
+/** Every read of the reports, always inside one office. */
+export function localReads(db: Db, tenantId: string) {
+  const names = async (table: string): Promise<Names> => {
+    const rows = await db.select<{ id: string; name: string }>(
+      `SELECT id, name FROM ${table} WHERE tenant_id = ?`,
+      [tenantId],
+    );
+    return Object.fromEntries(rows.map((r) => [r.id, r.name]));
+  };
+  return {
+    async bookings(filter: BookingFilter = {}): Promise<ReportBooking[]> {
+      const { where, params, add } = conditions(tenantId, "deleted_at IS NULL");
+      if (filter.from) add("travel_date >= ?", filter.from);
+      if (filter.to) add("travel_date <= ?", filter.to);
+      const rows = await db.select(
+        `SELECT id, number, service_type_id, supplier_id, traveler_ids, travel_date, sale_amount, sale_currency,
+          cost_amount, cost_currency, status, created_by, created_at
+         FROM bookings WHERE ${where.join(" AND ")} ORDER BY travel_date, created_at`,
+        params,
+      );
+      return rows.map(toReportBooking);
+    },
+
+    async vouchers(filter: VoucherFilter = {}): Promise<ReportVoucher[]> {
+      const { where, params, add } = conditions(tenantId);
+      if (filter.until) add("date <= ?", filter.until);
+      if (filter.cashboxId) add("cashbox_id = ?", filter.cashboxId);
+      if (filter.balancesOnly) {
+        where.push("type <> 'transfer' AND (booking_id IS NOT NULL OR party_type = 'supplier')");
+      }
+      if (filter.profitOf) {
+        const { from, to, expenses } = filter.profitOf;
+        const cancelled = `booking_id IN (SELECT id FROM bookings WHERE tenant_id = ? AND deleted_at IS NULL
+          AND status = 'cancelled' AND travel_date >= ? AND travel_date <= ?)`;
+        if (expenses) {
+          add(
+            `(${cancelled} OR (type = 'expense' AND date >= ? AND date <= ?))`,
+            tenantId,
+            from,
+            to,
+            from,
+            to,
+          );
+        } else add(cancelled, tenantId, from, to);
+      }
+      const rows = await db.select(
+        `SELECT id, type, direction, amount, currency, rate_to_base, cashbox_id, booking_id, party_type, party_id,
+          party_name, note, date, number, local_number, reverses_id, reversed_by, created_at
+         FROM vouchers WHERE ${where.join(" AND ")} ORDER BY date, created_at`,
+        params,
+      );
+      return rows.map(toReportVoucher);
+    },
+
+    async rates(): Promise<DatedRate[]> {
+      const rows = await db.select<{ currency: string; date: string; rate_to_base: number }>(
+        "SELECT currency, date, rate_to_base FROM exchange_rates WHERE tenant_id = ?",
+        [tenantId],
+      );
+      return rows.map((r) => ({ currency: r.currency, date: r.date, rateToBase: num(r.rate_to_base) }));
+    },
+
+    async cashboxes(): Promise<ReportCashbox[]> {
+      const rows = await db.select(
+        `SELECT id, name, currency, is_active FROM cashboxes WHERE tenant_id = ? AND deleted_at IS NULL
+         ORDER BY name`,
+        [tenantId],
+      );
+      return rows.map((r) => ({
+        id: str(r.id),
+        name: str(r.name),
+        currency: str(r.currency),
+        isActive: num(r.is_active) === 1,
+      }));
+    },
+
+    async travelers(withDuplicates = false): Promise<ReportTraveler[]> {
+      const rows = await db.select(
+        `SELECT id, full_name, mobile, passport_no, passport_expiry FROM travelers
+         WHERE tenant_id = ? AND deleted_at IS NULL${withDuplicates ? "" : " AND duplicate_of IS NULL"}`,
+        [tenantId],
+      );
+      return rows.map((r) => ({
+        id: str(r.id),
+        fullName: str(r.full_name),
+        mobile: strOrNull(r.mobile),
+        passportNo: strOrNull(r.passport_no),
+        passportExpiry: strOrNull(r.passport_expiry),
+      }));
+    },
+
+    /** Visa documents with an expiry date; null when this device keeps no documents. */
+    async visaDocuments(): Promise<ReportDocument[] | null> {
+      const present = await db.select(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'documents'",
+      );
+      if (present.length === 0) return null;
+      const rows = await db.select(
+        `SELECT traveler_id, type_key, expiry_date FROM documents
+         WHERE tenant_id = ? AND deleted_at IS NULL AND type_key = 'visa' AND expiry_date IS NOT NULL`,
+        [tenantId],
+      );
+      return rows.map((r) => ({
+        travelerId: str(r.traveler_id),
+        typeKey: str(r.type_key),
+        expiryDate: strOrNull(r.expiry_date),
+      }));
+    },
+
+    serviceNames: () => names("service_types"),
+    supplierNames: () => names("suppliers"),
+  };
+}
+
+export type LocalReads = ReturnType<typeof localReads>;
