@@ -4,6 +4,7 @@ import { uuid } from "../../core/testing/fixtures";
 import { openMigratedDb } from "../../core/testing/sqljs";
 import type { BookingInput } from "../../shared/bookings";
 import { createLocalBookingRepository, type LocalRepositoryDeps } from "./localRepository";
+import { createServerBookingRepository } from "./serverRepository";
 import type { Booking, ServiceType } from "./types";
 
 export const TENANT = "22222222-2222-4222-8222-222222222222";
@@ -51,10 +52,6 @@ export async function seedServiceTypes(raw: SqlBackend) {
 let sequence = 0;
 const nextId = () => uuid(0xb000 + ++sequence);
 
-const noServer = async (): Promise<never> => {
-  throw new Error("no server in this test");
-};
-
 /** A local repository over a fresh sql.js database built by the real migrations, with the service types. */
 export async function openLocalBookings(deps: Partial<LocalRepositoryDeps> = {}) {
   const { raw, db } = await openMigratedDb();
@@ -63,12 +60,8 @@ export async function openLocalBookings(deps: Partial<LocalRepositoryDeps> = {})
     db: async () => db,
     tenantId: () => TENANT,
     userId: () => null,
-    server: {
-      cancel: noServer,
-      serviceTypes: noServer,
-      createServiceType: noServer,
-      updateServiceType: noServer,
-    },
+    // The office server as `fetch` answers it (a `FakeOfficeServer` in screen tests).
+    server: createServerBookingRepository(),
     syncNow: async () => undefined,
     newId: nextId,
     ...deps,
@@ -145,6 +138,14 @@ export class FakeOfficeServer {
     }
     if (root === "balances" && id === "bookings")
       return json(200, { bookingId: action, paid: this.paid.get(action) ?? 0 });
+    const supplier = {
+      id: supplierId,
+      name: "الخطوط السورية",
+      type: "airline",
+      currency: "USD",
+      isActive: true,
+    };
+    if (root === "suppliers") return json(200, id ? supplier : { items: [supplier], total: 1, page: 1 });
     if (root === "exchange-rates") return json(200, this.rates);
     if (root === "bookings" && action === "cancel" && this.cancelled)
       return json(200, this.cancelled(id, JSON.parse(String(init.body))));
