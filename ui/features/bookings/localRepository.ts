@@ -1,4 +1,5 @@
-import type { LocalDb, SqlBackend } from "../../core/db";
+import { placeholders, type LocalDb, type SqlBackend } from "../../core/db";
+import { stampedCache } from "../../core/feature";
 import {
   BOOKING_STATUSES,
   BookingInput,
@@ -9,7 +10,7 @@ import {
 } from "../../shared/bookings";
 import { changedBookingFields } from "./changes";
 import { BOOKING_NOT_FOUND, BookingError, NOT_EDITABLE, TRANSITION_REFUSED } from "./errors";
-import { bookingConditions } from "./listQuery";
+import { INDEX_SELECT, buildBookingIndex, filterBookings } from "./search";
 import { bookingsTable as table, serviceTypesTable } from "./table";
 import type { Booking, BookingRepository } from "./types";
 
@@ -32,6 +33,12 @@ export const FALLBACK_USER_ID = "00000000-0000-4000-8000-000000000002";
 export function createLocalBookingRepository(deps: LocalRepositoryDeps): BookingRepository {
   const now = deps.now ?? (() => new Date().toISOString());
   const newId = deps.newId ?? (() => crypto.randomUUID());
+
+  // Every live booking of the office in list order with its searched texts, rebuilt only after a change.
+  const currentIndex = stampedCache(async (db, tenantId) => {
+    const [row] = await db.select<{ lines: string | null }>(INDEX_SELECT, [tenantId]);
+    return buildBookingIndex(row?.lines);
+  });
 
   async function load(raw: Pick<SqlBackend, "select">, id: string): Promise<Booking | null> {
     const rows = await raw.select(`${table.select} WHERE id = $1 AND tenant_id = $2 AND deleted_at IS NULL`, [
@@ -57,16 +64,17 @@ export function createLocalBookingRepository(deps: LocalRepositoryDeps): Booking
   return {
     async list(filter, page = 1, pageSize = 50) {
       const db = await deps.db();
-      const { where, params } = bookingConditions(deps.tenantId(), filter);
-      const n = params.length;
-      const [rows, counted] = await Promise.all([
-        db.select(
-          `${table.select} WHERE ${where} ORDER BY created_at DESC, id ASC LIMIT $${n + 1} OFFSET $${n + 2}`,
-          [...params, pageSize, (page - 1) * pageSize],
-        ),
-        db.select<{ total: number }>(`SELECT count(*) AS total FROM bookings WHERE ${where}`, params),
-      ]);
-      return { items: rows.map(table.fromRow), total: Number(counted[0]?.total ?? 0), page };
+      const tenantId = deps.tenantId();
+      const found = filterBookings(await currentIndex(db, tenantId), filter);
+      const ids = found.slice((page - 1) * pageSize, page * pageSize);
+      if (ids.length === 0) return { items: [], total: found.length, page };
+      // The unary plus keeps the planner on the primary key rather than an index of the office.
+      const rows = await db.select(
+        `${table.select} WHERE +tenant_id = $1 AND id IN (${placeholders(ids.length, 2)})`,
+        [tenantId, ...ids],
+      );
+      const byId = new Map(rows.map((row) => [String(row.id), table.fromRow(row)]));
+      return { items: ids.flatMap((id) => byId.get(id) ?? []), total: found.length, page };
     },
 
     async get(id) {
