@@ -262,3 +262,43 @@ describe("edit and list", () => {
     expect(await screen.findByText("Istanbul Airport")).toBeInTheDocument();
   });
 });
+
+describe("service-type settings", () => {
+  it("marks built-in types, toggles a type without opening it, and starts a new one with the passport", async () => {
+    await local.raw.execute("UPDATE service_types SET is_active = 0, key = NULL WHERE id = $1", [types.tour]);
+    signedInAs([...EVERYTHING, "bookings.service_types.manage"]);
+    const { unmount } = renderRoutes("/settings/service-types");
+    const flight = (await screen.findByText("تذكرة طيران")).closest("tr")!;
+    expect(within(flight).getByText("افتراضية")).toHaveClass("ui-chip--neutral");
+    expect(within(flight).getByText("جواز السفر")).toHaveClass("ui-chip--accent");
+    const tour = screen.getByText("رحلة سياحية").closest("tr")!;
+    expect(within(tour).queryByText("افتراضية")).toBeNull();
+    fireEvent.click(within(tour).getByRole("button", { name: "تفعيل" }));
+    await waitFor(() => expect(toastTexts()).toContain("ok:تم حفظ الخدمة"));
+    expect(server.serviceTypeWrites).toEqual([{ isActive: true }]);
+    expect(screen.queryByRole("dialog")).toBeNull();
+
+    fireEvent.click(screen.getByRole("button", { name: "خدمة جديدة" }));
+    const dialog = await screen.findByRole("dialog");
+    expect(within(dialog).getByLabelText("جواز السفر")).toBeChecked();
+    fireEvent.change(within(dialog).getByLabelText("اسم الخدمة"), { target: { value: "ت" } });
+    fireEvent.click(within(dialog).getByRole("button", { name: "حفظ" }));
+    expect(await within(dialog).findByText("اكتب اسم الخدمة")).toBeInTheDocument();
+    fireEvent.change(within(dialog).getByLabelText("اسم الخدمة"), { target: { value: "تأمين سفر" } });
+    fireEvent.click(within(dialog).getByLabelText("سداد إنجاز"));
+    fireEvent.click(within(dialog).getByRole("button", { name: "حفظ" }));
+    await waitFor(() => expect(toastTexts()).toContain("ok:تمت إضافة الخدمة"));
+    expect(server.serviceTypeWrites[1]).toEqual({
+      name: "تأمين سفر",
+      defaultCurrency: "USD",
+      requiredDocs: ["passport", "enjaz_payment"],
+    });
+    unmount();
+
+    signedInAs(EVERYTHING);
+    renderRoutes("/settings/service-types");
+    const stopped = (await screen.findByText("رحلة سياحية")).closest("tr")!;
+    expect(within(stopped).getByText("موقوفة")).toHaveClass("ui-chip--bad");
+    expect(screen.queryByRole("button", { name: "إيقاف" })).toBeNull();
+  });
+});

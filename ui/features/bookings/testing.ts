@@ -90,6 +90,8 @@ export class FakeOfficeServer {
   readonly paid = new Map<string, number>();
   rates: { currency: string; rateToBase: number; date: string }[] = [];
   readonly calls: string[] = [];
+  /** The bodies of service-type writes, in order. */
+  readonly serviceTypeWrites: object[] = [];
   /** What the cancel route answers with. */
   cancelled: ((id: string, body: unknown) => Booking) | null = null;
 
@@ -147,6 +149,11 @@ export class FakeOfficeServer {
     };
     if (root === "suppliers") return json(200, id ? supplier : { items: [supplier], total: 1, page: 1 });
     if (root === "exchange-rates") return json(200, this.rates);
+    if (root === "service-types" && method !== "GET") {
+      const body = JSON.parse(String(init.body)) as object;
+      this.serviceTypeWrites.push(body);
+      return json(id ? 200 : 201, { id: id ?? uuid(0x5100), ...body });
+    }
     if (root === "bookings" && action === "cancel" && this.cancelled)
       return json(200, this.cancelled(id, JSON.parse(String(init.body))));
     return json(404, { statusCode: 404, code: "NOT_FOUND", message: "غير موجود" });
