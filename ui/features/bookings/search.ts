@@ -4,6 +4,7 @@ import type { BookingFilter } from "./types";
 /** What the list filters a booking by, kept for every live booking of the office in list order. */
 export interface IndexedBooking {
   id: string;
+  createdAt: string;
   status: string;
   /** The JSON text of the traveller ids. */
   travelerIds: string;
@@ -19,6 +20,7 @@ const UNIT = "\u001f";
 const RECORD = "\u001e";
 const FIELDS = [
   "id",
+  "created_at",
   "status",
   "traveler_ids",
   "coalesce(supplier_id, '')",
@@ -46,13 +48,18 @@ function detailsText(json: string | undefined): string {
   return [details.origin, details.destination, details.reference].map((v) => String(v ?? "")).join("\n");
 }
 
+/** List order: newest first, then by id. */
+const inListOrder = (a: IndexedBooking, b: IndexedBooking) =>
+  a.createdAt > b.createdAt ? -1 : a.createdAt < b.createdAt ? 1 : a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
+
 export function buildBookingIndex(lines: string | null | undefined): IndexedBooking[] {
   if (!lines) return [];
-  return lines.split(RECORD).map((line) => {
-    const [id, status, travelerIds, supplierId, serviceTypeId, travelDate, number, details] =
+  const index = lines.split(RECORD).map((line): IndexedBooking => {
+    const [id, createdAt, status, travelerIds, supplierId, serviceTypeId, travelDate, number, details] =
       line.split(UNIT);
     return {
       id,
+      createdAt,
       status,
       travelerIds,
       supplierId,
@@ -61,6 +68,9 @@ export function buildBookingIndex(lines: string | null | undefined): IndexedBook
       text: `${number}\n${detailsText(details)}`.toLowerCase(),
     };
   });
+  // The aggregate keeps the inner order in practice, but SQLite does not promise it: check, and sort if not.
+  const ordered = index.every((entry, i) => i === 0 || inListOrder(index[i - 1], entry) <= 0);
+  return ordered ? index : index.sort(inListOrder);
 }
 
 /** The lower-cased words of a search text; none matches everything. */
