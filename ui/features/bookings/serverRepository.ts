@@ -32,8 +32,8 @@ export function createServerBookingRepository(request: Request = apiJson): Booki
         throw BookingError.fromServerError(error);
       }
     },
-    create: (input, status) =>
-      write(request<Booking>(bookingsRoutes.base, jsonInit("POST", { ...input, status }))),
+    // The server counts the missing documents itself and sets the first status.
+    create: (input) => write(request<Booking>(bookingsRoutes.base, jsonInit("POST", input))),
     update: (id, patch) => write(request<Booking>(bookingsRoutes.one(id), jsonInit("PATCH", patch))),
     changeStatus: (id, to) => write(request<Booking>(bookingsRoutes.status(id), jsonInit("POST", { to }))),
     cancel: (id, input) => write(request<Booking>(bookingsRoutes.cancel(id), jsonInit("POST", input))),
