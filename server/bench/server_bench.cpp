@@ -1,6 +1,6 @@
 // The office server on loopback, one figure per line: memory through a flood of large bodies, push and pull
-// rates, the travellers search, the finance balances and voucher recording, GET /auth/me over many
-// connections and beside a flood of bad sign-ins. Usage: tarvo_server_bench LABEL DATABASE_URL
+// rates, the travellers and bookings searches, the finance balances and voucher recording, GET /auth/me over
+// many connections and beside a flood of bad sign-ins. Usage: tarvo_server_bench LABEL DATABASE_URL
 #include <curl/curl.h>
 #include <sodium.h>
 #include <spdlog/spdlog.h>
@@ -517,6 +517,66 @@ void financeBalances(const std::string& label, tarvo::store::Database& db, Clien
 }
 }  // namespace
 
+// GET /bookings?q= over one office of 50,000 bookings of its own: a destination word that one booking in ten
+// holds and one booking's number, median and p99 latency of sequential requests.
+void bookingSearch(const std::string& label, tarvo::store::Database& db, Client& client,
+                   tarvo::app::App& app) {
+  using namespace tarvo;
+  constexpr int kBookings = 50000, kBatch = 5000;
+  static const char* kPlaces[] = {"Istanbul", "Dubai",  "Cairo",  "Beirut", "Amman",
+                                  "Doha",     "Riyadh", "Jeddah", "Muscat", "Baku"};
+  const std::string phone = "07" + std::to_string(10000000 + randombytes_uniform(89999999));
+  const auto office = store::transaction(db, [&](store::Connection& c) {
+    return app::createOffice(
+        c, {"مكتب الحجوزات", "مدير", phone, app.services().passwords.hash("bench-password")});
+  });
+  const json login = client.call("POST", "/api/v1/auth/login",
+                                 json{{"phone", phone},
+                                      {"password", "bench-password"},
+                                      {"deviceId", util::newUuid()},
+                                      {"deviceName", "bench"}}
+                                     .dump(),
+                                 "");
+  const std::string token = login["accessToken"];
+  const std::string serviceType = util::newUuid();
+  for (int start = 0; start < kBookings; start += kBatch) {
+    json batch = json::array();
+    for (int i = start; i < start + kBatch; ++i) {
+      char number[24];
+      std::snprintf(number, sizeof number, "B2026-%05d", i + 1);
+      batch.push_back(
+          {{"number", number},
+           {"serviceTypeId", serviceType},
+           {"travelerIds", {util::newUuid()}},
+           {"travelDate", "2026-08-01"},
+           {"details",
+            {{"origin", "Damascus"}, {"destination", kPlaces[i % 10]}, {"reference", numbered("PNR", i)}}},
+           {"saleAmount", 500},
+           {"saleCurrency", "USD"},
+           {"costAmount", 400},
+           {"costCurrency", "USD"},
+           {"status", i % 5 == 0 ? "done" : "processing"}});
+    }
+    store::transaction(db, [&](store::Connection& c) {
+      app::entities::seed(c, app::entities::bookings(), office.tenantId, batch);
+    });
+  }
+  for (const char* query : {"ist", "b2026-31415"}) {
+    std::vector<double> ms;
+    for (int i = 0; i < 200; ++i) {
+      const auto begin = Clock::now();
+      const json page = client.call("GET", std::string{"/api/v1/bookings?q="} + query, "", token);
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+      if (!page.contains("total")) std::fprintf(stderr, "bookings search failed\n");
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%s GET /bookings?q=%s median ms, 50000 bookings (target <= 10): %.2f\n", label.c_str(),
+                query, ms[ms.size() / 2]);
+    std::printf("%s GET /bookings?q=%s p99 ms, 50000 bookings: %.2f\n", label.c_str(), query,
+                ms[ms.size() * 99 / 100]);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 3 || sodium_init() < 0) {
     std::fprintf(stderr, "usage: tarvo_server_bench LABEL DATABASE_URL\n");
@@ -594,6 +654,7 @@ int main(int argc, char** argv) {
               static_cast<double>(pulled) / elapsed);
 
   travelerSearch(label, *db, client, office.tenantId, token);
+  bookingSearch(label, *db, client, app);
   financeBalances(label, *db, client, server.port(), office.tenantId, token);
   const double quiet = printMeLoad(label, server.port(), token, 50, 5);
   printMeUnderFlood(label, server.port(), token, 50, 5, quiet);
