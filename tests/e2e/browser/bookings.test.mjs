@@ -34,10 +34,19 @@ describe("bookings in the browser", () => {
     });
     travelerId = traveler.id;
     // The refund voucher of a cancellation needs a cashbox in the sale currency.
-    await api("POST", "/cashboxes", { name: "الصندوق الرئيسي", currency: "USD", type: "cash" });
+    await api("POST", "/cashboxes", {
+      name: "الصندوق الرئيسي",
+      currency: "USD",
+      type: "cash",
+    });
     browser = await launchBrowser();
     page = await newPage(browser);
-    await signIn(page, MANAGER.phone, MANAGER.password, "/settings/service-types");
+    await signIn(
+      page,
+      MANAGER.phone,
+      MANAGER.password,
+      "/settings/service-types",
+    );
     await page.getByRole("heading", { name: "أنواع الخدمات" }).waitFor();
   });
   after(async () => browser?.close());
@@ -86,11 +95,16 @@ describe("bookings in the browser", () => {
     await page.getByRole("button", { name: "إلغاء الحجز" }).click();
     const dialog = page.getByRole("dialog");
     await dialog.getByLabel("سبب الإلغاء").fill("ألغى العميل السفر");
-    await dialog.getByLabel("المبلغ المسترد للعميل", { exact: false }).fill("30");
+    await dialog
+      .getByLabel("المبلغ المسترد للعميل", { exact: false })
+      .fill("30");
     await dialog.getByRole("button", { name: "إلغاء الحجز" }).click();
     await toast(page, "تم إلغاء الحجز");
     await page.getByText("ملغى: ألغى العميل السفر", { exact: false }).waitFor();
-    assert.equal(await page.getByRole("button", { name: "إلغاء الحجز" }).count(), 0);
+    assert.equal(
+      await page.getByRole("button", { name: "إلغاء الحجز" }).count(),
+      0,
+    );
 
     const bookingId = detailsPath.split("/").pop();
     await page.goto(`${BASE_URL}/finance?booking=${bookingId}`);
