@@ -1,7 +1,7 @@
 // The office server on loopback, one figure per line: memory through a flood of large bodies, push and pull
-// rates, the travellers and suppliers searches, the finance balances and voucher recording, the receivables
-// exported as PDF and Excel, GET /auth/me over many connections and beside a flood of bad sign-ins.
-// Usage: tarvo_server_bench LABEL DATABASE_URL
+// rates, the travellers, suppliers and bookings searches, the finance balances and voucher recording, the
+// receivables exported as PDF and Excel, GET /auth/me over many connections and beside a flood of bad
+// sign-ins. Usage: tarvo_server_bench LABEL DATABASE_URL
 #include <curl/curl.h>
 #include <sodium.h>
 #include <spdlog/spdlog.h>
@@ -628,6 +628,51 @@ void receivablesExports(const std::string& label, tarvo::store::Database& db, Cl
                 format.c_str(), kCustomers, file.size());
   }
 }
+// GET /bookings?q= over one office of 50,000 bookings of its own: a destination word that one booking in ten
+// holds and one booking's number, median and p99 latency of sequential requests.
+void bookingSearch(const std::string& label, tarvo::store::Database& db, Client& client,
+                   const std::string& passwordHash) {
+  using namespace tarvo;
+  constexpr int kBookings = 50000, kBatch = 5000;
+  static const char* kPlaces[] = {"Istanbul", "Dubai",  "Cairo",  "Beirut", "Amman",
+                                  "Doha",     "Riyadh", "Jeddah", "Muscat", "Baku"};
+  const std::string phone = "07" + std::to_string(10000000 + randombytes_uniform(89999999));
+  const auto office = store::transaction(db, [&](store::Connection& c) {
+    return app::createOffice(c, {"مكتب الحجوزات", "مدير", phone, passwordHash});
+  });
+  const std::string token = signIn(client, phone);
+  const std::string serviceType = util::newUuid();
+  for (int start = 0; start < kBookings; start += kBatch) {
+    json batch = json::array();
+    for (int i = start; i < start + kBatch; ++i) {
+      char number[24];
+      std::snprintf(number, sizeof number, "B2026-%05d", i + 1);
+      batch.push_back(
+          {{"number", number},
+           {"serviceTypeId", serviceType},
+           {"travelerIds", {util::newUuid()}},
+           {"travelDate", "2026-08-01"},
+           {"details",
+            {{"origin", "Damascus"}, {"destination", kPlaces[i % 10]}, {"reference", numbered("PNR", i)}}},
+           {"saleAmount", 500},
+           {"saleCurrency", "USD"},
+           {"costAmount", 400},
+           {"costCurrency", "USD"},
+           {"status", i % 5 == 0 ? "done" : "processing"}});
+    }
+    store::transaction(db, [&](store::Connection& c) {
+      app::entities::seed(c, app::entities::bookings(), office.tenantId, batch);
+    });
+  }
+  for (const char* query : {"ist", "b2026-31415"}) {
+    const auto ms = timedGets(client, token, std::string{"/bookings?q="} + query, 200, "total");
+    std::printf("%s GET /bookings?q=%s median ms, 50000 bookings (target <= 10): %.2f\n", label.c_str(),
+                query, ms[ms.size() / 2]);
+    std::printf("%s GET /bookings?q=%s p99 ms, 50000 bookings: %.2f\n", label.c_str(), query,
+                ms[ms.size() * 99 / 100]);
+  }
+}
+
 // Push: 40 requests of 1000 suppliers each, then the whole feed pulled page by page.
 void syncRates(const std::string& label, Client& client, const std::string& token) {
   using namespace tarvo;
@@ -710,6 +755,7 @@ int main(int argc, char** argv) {
   // The finance office's bookings name its travellers.
   if (wanted("travelers") || wanted("finance")) travelerSearch(label, *db, client, office.tenantId, token);
   if (wanted("suppliers")) supplierSearch(label, *db, client, passwordHash);
+  if (wanted("bookings")) bookingSearch(label, *db, client, passwordHash);
   if (wanted("finance")) financeBalances(label, *db, client, server.port(), office.tenantId, token);
   if (wanted("exports")) receivablesExports(label, *db, client, server.port(), passwordHash);
   if (wanted("me")) {

@@ -115,6 +115,20 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
           .body["url"];
   server.send("PUT", putUrl.substr(server.baseUrl().size()), "\xFF\xD8\xFF\xE0");
   server.call("POST", "/api/v1/documents/" + ids["document"] + "/confirm", nullptr, managerToken);
+  // Bookings: a built-in service type and a booking that may still be edited and cancelled.
+  for (const auto& type : server.call("GET", "/api/v1/service-types", nullptr, managerToken).body)
+    if (type["key"] == "flight") ids["serviceType"] = type["id"];
+  ids["openBooking"] = server
+                           .call("POST", "/api/v1/bookings",
+                                 {{"serviceTypeId", ids["serviceType"]},
+                                  {"travelerIds", {ids["docTraveler"]}},
+                                  {"travelDate", "2026-07-01"},
+                                  {"saleAmount", 100},
+                                  {"saleCurrency", "USD"},
+                                  {"costAmount", 80},
+                                  {"costCurrency", "USD"}},
+                                 managerToken)
+                           .body["id"];
   ids["type"] = server
                     .call("POST", "/api/v1/document-types", {{"key", "walk_setup"}, {"name", "نوع الجولة"}},
                           managerToken)
@@ -208,6 +222,28 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
        "reports.view",
        nullptr,
        {"bookings.view_cost", "reports.export"}},
+      {"GET", "/bookings?status=open&q=b20", "bookings.view", nullptr},
+      {"GET", "/bookings/{booking}", "bookings.view", nullptr},
+      {"POST",
+       "/bookings",
+       "bookings.create",
+       {{"serviceTypeId", ids["serviceType"]},
+        {"travelerIds", {ids["docTraveler"]}},
+        {"travelDate", "2026-07-01"},
+        {"saleAmount", 100},
+        {"saleCurrency", "USD"}}},
+      {"PATCH", "/bookings/{openBooking}", "bookings.update", {{"details", {{"notes", "ملاحظة"}}}}},
+      {"POST", "/bookings/{booking}/status", "bookings.change_status", {{"to", "done"}}},
+      {"POST",
+       "/bookings/{openBooking}/cancel",
+       "bookings.cancel",
+       {{"reason", "طلب الزبون"}, {"refundToCustomer", 0}, {"supplierPenalty", 0}}},
+      {"GET", "/service-types", "bookings.view", nullptr},
+      {"POST",
+       "/service-types",
+       "bookings.service_types.manage",
+       {{"name", "خدمة جديدة"}, {"defaultCurrency", "USD"}, {"requiredDocs", {"passport"}}}},
+      {"PATCH", "/service-types/{serviceType}", "bookings.service_types.manage", {{"name", "خدمة معدلة"}}},
       {"GET", "/documents?travelerId=" + ids["docTraveler"], "documents.view", nullptr},
       {"GET", "/documents/expiring", "documents.view", nullptr},
       {"GET", "/documents/{document}", "documents.view", nullptr},
@@ -292,8 +328,9 @@ TEST_F(ServerTest, EveryRouteChecksItsPermissionAndTheOffice) {
     bool covered = false;
     for (const auto& c : cases) {
       std::string p = c.path.substr(0, c.path.find('?'));
-      for (const char* name : {"{user}", "{role}", "{device}", "{traveler}", "{duplicate}", "{supplier}",
-                               "{cashbox}", "{voucher}", "{booking}", "{document}", "{type}"})
+      for (const char* name :
+           {"{user}", "{role}", "{device}", "{traveler}", "{duplicate}", "{supplier}", "{cashbox}",
+            "{voucher}", "{booking}", "{document}", "{type}", "{openBooking}", "{serviceType}"})
         if (auto at = p.find(name); at != std::string::npos)
           p.replace(at, std::string_view{name}.size(), ":id");
       if (auto at = p.find("{currency}"); at != std::string::npos) p.replace(at, 10, ":code");

@@ -36,6 +36,13 @@ const finance = {
   BalancesPage: lazy(() => import("../features/finance/BalancesPage")),
 };
 
+const bookings = {
+  BookingListPage: lazy(() => import("../features/bookings/BookingListPage")),
+  BookingFormPage: lazy(() => import("../features/bookings/BookingFormPage")),
+  BookingDetailsPage: lazy(() => import("../features/bookings/BookingDetailsPage")),
+  ServiceTypesPage: lazy(() => import("../features/bookings/ServiceTypesPage")),
+};
+
 const suppliers = {
   SupplierListPage: lazy(() => import("../features/suppliers/SupplierListPage")),
   SupplierFormPage: lazy(() => import("../features/suppliers/SupplierFormPage")),
@@ -59,11 +66,11 @@ export const SCREENS: readonly { path: string; screen: Screen | string }[] = [
   { path: "/travelers/:id", screen: travelers.TravelerDetailsPage },
   { path: "/travelers/:id/documents", screen: documents.DocumentsPage },
   { path: "/settings/document-types", screen: documents.DocumentTypesPage },
-  { path: "/bookings", screen: "الحجوزات" },
-  { path: "/bookings/new", screen: "حجز جديد" },
-  { path: "/bookings/:id", screen: "تفاصيل الحجز" },
-  { path: "/bookings/:id/edit", screen: "تعديل الحجز" },
-  { path: "/settings/service-types", screen: "أنواع الخدمات" },
+  { path: "/bookings", screen: bookings.BookingListPage },
+  { path: "/bookings/new", screen: bookings.BookingFormPage },
+  { path: "/bookings/:id", screen: bookings.BookingDetailsPage },
+  { path: "/bookings/:id/edit", screen: bookings.BookingFormPage },
+  { path: "/settings/service-types", screen: bookings.ServiceTypesPage },
   { path: "/suppliers", screen: suppliers.SupplierListPage },
   { path: "/suppliers/new", screen: suppliers.SupplierFormPage },
   { path: "/suppliers/:id", screen: suppliers.SupplierDetailsPage },

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/demo_bookings.hpp"
 #include "app/demo_finance.hpp"
 #include "app/offices.hpp"
 #include "entities/kinds.hpp"
@@ -81,6 +82,7 @@ DemoCredentials seedDemo(store::Database& db, PasswordHasher& hasher, files::Obj
     entities::seed(c, entities::suppliers(), office.tenantId, kSuppliers);
     seedDemoDocuments(c, office.tenantId, files);
     seedFinanceDemo(c, db.dialect(), office);
+    seedDemoBookings(c, db.dialect(), office);
   });
   return creds;
 }

@@ -242,7 +242,16 @@ PushResult applyPush(Writer& w, const json& changes) {
   const std::int64_t first = version;
   auto touched = loadTouched(w, changes);
 
-  for (const auto& change : changes) {
+  std::vector<const json*> ordered;
+  for (bool last : {false, true})
+    for (const auto& change : changes) {
+      const json entity = change.value("entity", json{});
+      const Entity* kind = entity.is_string() ? byName(entity.get<std::string>()) : nullptr;
+      if ((kind && kind->pushedLast) == last) ordered.push_back(&change);
+    }
+
+  for (const json* next : ordered) {
+    const json& change = *next;
     const std::string rawId = change["id"];
     auto reject = [&](std::string reason) {
       result.rejected.push_back({{"id", rawId}, {"reason", std::move(reason)}});

@@ -64,6 +64,9 @@ struct Entity {
   // Last step before a pushed record is written: may adjust the record or answer why it is refused.
   std::optional<std::string> (*beforePush)(Writer&, const json* stored, json& record) = nullptr;
   std::vector<Parent> parents = {};
+  // Applied after the other kinds of the same push, so its checks see the records pushed with it (a
+  // booking's travellers and their documents).
+  bool pushedLast = false;
 
   std::string_view name() const { return table.name(); }
 };

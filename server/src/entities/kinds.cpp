@@ -2,14 +2,15 @@
 
 #include <array>
 
+#include "app/bookings.hpp"
 #include "domain/bookings/bookings.hpp"
-#include "domain/bookings/workflow.hpp"
 #include "domain/documents/documents.hpp"
 #include "domain/reports/text.hpp"
 #include "domain/suppliers/suppliers.hpp"
 #include "domain/travelers/dates.hpp"
 #include "domain/travelers/names.hpp"
 #include "domain/travelers/schemas.hpp"
+#include "util/util.hpp"
 
 namespace tarvo::app::entities {
 namespace {
@@ -112,19 +113,13 @@ domain::validation::Result checkBooking(const json& record) {
   return result;
 }
 
-// A device moves a booking only along the workflow; cancelling is the server's.
-std::optional<std::string> bookingWorkflow(Writer& w, const json* stored, json& record) {
-  const json status = record.value("status", json{});
-  if (!status.is_string() || !domain::bookings::is_booking_status(status.get<std::string>()))
-    return "حالة الحجز غير صحيحة";
-  const std::string to = status;
-  if (to == "cancelled" && (!stored || (*stored)["status"] != "cancelled"))
-    return "إلغاء الحجز يتم عبر الخادم";
-  if (stored && (*stored)["status"] != record["status"] &&
-      !domain::bookings::can_transition((*stored)["status"].get<std::string>(), to))
-    return "لا يمكن نقل الحجز إلى هذه المرحلة";
-  if (!stored) record["createdBy"] = w.who.userId;
-  return std::nullopt;
+// Every search word is looked for in the number, origin, destination and reference, in lower case.
+store::Value bookingSearchText(const json& record) {
+  const json details = record.value("details", json::object());
+  std::string out = textOf(record, "number");
+  for (const char* member : {"origin", "destination", "reference"})
+    out += "\n" + (details.is_object() ? textOf(details, member) : std::string{});
+  return util::lowerAscii(out);
 }
 
 }  // namespace
@@ -258,7 +253,8 @@ const Entity& bookings() {
                                         text("createdBy", "created_by"),
                                         {"createdAt", "created_at", Kind::instant, true},
                                         updatedAt,
-                                        deletedAt}},
+                                        deletedAt,
+                                        {"", "search_text", Kind::text, true, bookingSearchText, true}}},
                              .push = PushPermissions{"bookings.create", "bookings.update", "bookings.update"},
                              .serverOwned = {"number", "cancelReason", "cancelledAt", "refundToCustomer",
                                              "supplierPenalty", "createdBy"},
@@ -266,7 +262,8 @@ const Entity& bookings() {
                              .ruled = {"serviceTypeId", "supplierId", "travelerIds", "travelDate", "details",
                                        "saleAmount", "saleCurrency", "costAmount", "costCurrency"},
                              .check = checkBooking,
-                             .beforePush = bookingWorkflow};
+                             .beforePush = bookings::checkPushed,
+                             .pushedLast = true};
   return entity;
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <set>
 
+#include "app/bookings.hpp"
 #include "app/rules.hpp"
 #include "app/services.hpp"
 #include "entities/kinds.hpp"
@@ -88,6 +89,7 @@ http::Response pull(Services& s, Context& ctx) {
       ordered.push_back(std::move(entry));
   json changes = json::array();
   for (auto& [table, record] : ordered) {
+    if (table == &entities::bookings().table) record = bookings::shownTo(std::move(record), who);
     const bool deleted = record.value("deletedAt", json{}).is_string();
     // Records keep no device clock; the time of their last change stands in for it.
     json clientTs = record.value("updatedAt", json{});

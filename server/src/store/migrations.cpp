@@ -405,12 +405,58 @@ CREATE INDEX vouchers_cashbox_money ON vouchers(tenant_id, cashbox_id, date, dir
 CREATE INDEX bookings_supplier ON bookings(tenant_id, supplier_id);
 )sql";
 
+// Official booking numbers: one counter per office and year, moved in the transaction that stores the
+// booking. Bookings are searched by number, origin, destination and reference through a derived column with
+// the same three-character-piece index as travellers; the list shows the newest first.
+constexpr std::string_view kBookings005 = R"sql(
+CREATE TABLE booking_sequences (
+  tenant_id TEXT NOT NULL REFERENCES tenants(id),
+  year TEXT NOT NULL,
+  last_number BIGINT NOT NULL,
+  PRIMARY KEY (tenant_id, year)
+);
+ALTER TABLE bookings ADD COLUMN search_text TEXT NOT NULL DEFAULT '';
+UPDATE bookings SET search_text = lower(coalesce(number, '') || char(10) ||
+  coalesce(json_extract(details, '$.origin'), '') || char(10) ||
+  coalesce(json_extract(details, '$.destination'), '') || char(10) ||
+  coalesce(json_extract(details, '$.reference'), ''));
+CREATE VIRTUAL TABLE bookings_words USING fts5(search_text, content='bookings', tokenize='trigram');
+INSERT INTO bookings_words(bookings_words) VALUES ('rebuild');
+CREATE TRIGGER bookings_words_insert AFTER INSERT ON bookings BEGIN
+  INSERT INTO bookings_words(rowid, search_text) VALUES (new.rowid, new.search_text);
+END;
+CREATE TRIGGER bookings_words_delete AFTER DELETE ON bookings BEGIN
+  INSERT INTO bookings_words(bookings_words, rowid, search_text) VALUES ('delete', old.rowid, old.search_text);
+END;
+CREATE TRIGGER bookings_words_update AFTER UPDATE OF search_text ON bookings BEGIN
+  INSERT INTO bookings_words(bookings_words, rowid, search_text) VALUES ('delete', old.rowid, old.search_text);
+  INSERT INTO bookings_words(rowid, search_text) VALUES (new.rowid, new.search_text);
+END;
+CREATE INDEX bookings_newest ON bookings(tenant_id, created_at DESC, id) WHERE deleted_at IS NULL;
+)sql";
+constexpr std::string_view kBookings005Postgres = R"sql(
+CREATE TABLE booking_sequences (
+  tenant_id TEXT NOT NULL REFERENCES tenants(id),
+  year TEXT NOT NULL,
+  last_number BIGINT NOT NULL,
+  PRIMARY KEY (tenant_id, year)
+);
+ALTER TABLE bookings ADD COLUMN search_text TEXT NOT NULL DEFAULT '';
+UPDATE bookings SET search_text = translate(coalesce(number, '') || E'\n' ||
+  coalesce(details::jsonb ->> 'origin', '') || E'\n' ||
+  coalesce(details::jsonb ->> 'destination', '') || E'\n' ||
+  coalesce(details::jsonb ->> 'reference', ''), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz');
+CREATE INDEX bookings_words ON bookings USING gin (search_text public.gin_trgm_ops);
+CREATE INDEX bookings_newest ON bookings(tenant_id, created_at DESC, id) WHERE deleted_at IS NULL;
+)sql";
+
 // Applied in order, each once. A schema change is a new entry, never an edit of an applied one.
 constexpr Migration kMigrations[] = {
     {"core_001", kCore001},
     {"auth_002", kAuth002},
     {"words_003", kWords003, kWords003Postgres},
     {"finance_004", kFinance004},
+    {"bookings_005", kBookings005, kBookings005Postgres},
     // The profit reports read the bookings travelling in a period.
     {"reports_006", "CREATE INDEX bookings_travel ON bookings(tenant_id, travel_date);"},
 };

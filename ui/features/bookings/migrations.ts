@@ -46,4 +46,9 @@ CREATE INDEX IF NOT EXISTS bookings_tenant_status ON bookings (tenant_id, status
   deleted_at TEXT
 )`,
   },
+  {
+    // The list's order (newest first, then id), so a page is read without sorting the office's bookings.
+    id: "bookings_003",
+    sql: "CREATE INDEX IF NOT EXISTS bookings_tenant_created ON bookings (tenant_id, created_at DESC, id)",
+  },
 ];
