@@ -411,6 +411,14 @@ constexpr Migration kMigrations[] = {
     {"auth_002", kAuth002},
     {"words_003", kWords003, kWords003Postgres},
     {"finance_004", kFinance004},
+    // Document files kept in the database itself (`--files db`). PostgreSQL is told not to compress them:
+    // images and PDFs already are.
+    {"files_007",
+     "CREATE TABLE file_objects (tenant_id TEXT NOT NULL, file_key TEXT NOT NULL, bytes BLOB NOT NULL, "
+     "updated_at TEXT NOT NULL, PRIMARY KEY (tenant_id, file_key));",
+     "CREATE TABLE file_objects (tenant_id TEXT NOT NULL, file_key TEXT NOT NULL, bytes BYTEA NOT NULL, "
+     "updated_at TEXT NOT NULL, PRIMARY KEY (tenant_id, file_key));"
+     "ALTER TABLE file_objects ALTER COLUMN bytes SET STORAGE EXTERNAL;"},
 };
 
 bool applied(Connection& conn, std::string_view id) {
