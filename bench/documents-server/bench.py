@@ -10,6 +10,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.error
 import urllib.request
 import uuid
 
@@ -23,9 +24,12 @@ def api(base, method, path, body=None, token=None):
     request.add_header("Content-Type", "application/json")
     if token:
         request.add_header("Authorization", "Bearer " + token)
-    with urllib.request.urlopen(request, timeout=60) as reply:
-        text = reply.read()
-        return json.loads(text) if text else None
+    try:
+        with urllib.request.urlopen(request, timeout=60) as reply:
+            text = reply.read()
+            return json.loads(text) if text else None
+    except urllib.error.HTTPError as error:
+        sys.exit(f"{method} {path}: {error.code} {error.read().decode()}")
 
 
 def start(server, db, files, work):
@@ -70,10 +74,11 @@ def main():
     try:
         token = api(base, "POST", "/auth/login", {"phone": PHONE, "password": PASSWORD,
                                                   "deviceId": str(uuid.uuid4()), "deviceName": "bench"})["accessToken"]
-        traveler = api(base, "POST", "/travelers", {
+        # A traveller holds one live document per type, so each file gets its own traveller.
+        travelers = [api(base, "POST", "/travelers", {
             "fullName": "سامر خليل", "fatherName": "خليل", "motherName": "هدى", "mobile": "0944123456",
-            "address": "دمشق", "birthDate": "1990-05-01", "passportNo": "N01234567",
-            "passportExpiry": "2099-01-01"}, token)["id"]
+            "address": "دمشق", "birthDate": "1990-05-01", "passportNo": f"N{n:07d}",
+            "passportExpiry": "2099-01-01"}, token)["id"] for n in range(max(count for count, _ in ROUNDS))]
         for count, size in ROUNDS:
             source = os.path.join(work, "source.jpg")
             with open(source, "wb") as out:
@@ -83,10 +88,9 @@ def main():
             plain = timed(curl("-o", os.path.join(copies, str(i)), "file://" + source) for i in range(count))
             shutil.rmtree(copies)
 
-            ids = []
-            for _ in range(count):
-                ids.append(str(uuid.uuid4()))
-                api(base, "POST", "/documents", {"id": ids[-1], "travelerId": traveler, "typeKey": "passport",
+            ids = [str(uuid.uuid4()) for _ in range(count)]
+            for i, traveler in zip(ids, travelers):
+                api(base, "POST", "/documents", {"id": i, "travelerId": traveler, "typeKey": "passport",
                                                  "mime": "image/jpeg", "size": size}, token)
             puts = [api(base, "POST", f"/documents/{i}/upload-url", {}, token)["url"] for i in ids]
             up = timed(curl("-X", "PUT", "-H", "Content-Type: image/jpeg", "--data-binary", "@" + source, url)
