@@ -36,10 +36,11 @@ std::string textOf(const Value& v) {
 }
 
 // Parameters as libpq takes them: text for everything but bytes, which go in binary form as they are (the
-// text form of BYTEA would double them).
+// text form of BYTEA would double them). `values` points into `texts` and into the caller's parameters, so
+// neither may move while it is in use.
 struct Parameters {
   explicit Parameters(const Params& params) {
-    texts.reserve(params.size());
+    texts.reserve(params.size());  // never reallocated below
     for (const auto& p : params) {
       const auto* bytes = std::get_if<Bytes>(&p);
       texts.push_back(bytes ? std::string{} : textOf(p));
@@ -53,6 +54,8 @@ struct Parameters {
   std::vector<const char*> values;
   std::vector<int> lengths;
   std::vector<int> formats;
+  Parameters(const Parameters&) = delete;
+  Parameters& operator=(const Parameters&) = delete;
 };
 
 // A BYTEA column arrives in PostgreSQL's hex text form.
