@@ -71,10 +71,10 @@ TestServer::TestServer() {
   options.logRequests = false;
   options.maxJsonBody = 256 * 1024;
   static std::atomic<int> folders{0};
-  options.filesDir = (std::filesystem::temp_directory_path() /
-                      ("tarvo-server-files-" + std::to_string(::getpid()) + "_" + std::to_string(folders++)))
-                         .string();
-  std::filesystem::remove_all(options.filesDir);
+  options.files = (std::filesystem::temp_directory_path() /
+                   ("tarvo-server-files-" + std::to_string(::getpid()) + "_" + std::to_string(folders++)))
+                      .string();
+  std::filesystem::remove_all(options.files);
   app_ = std::make_unique<app::App>(*db_, app::generateSecrets(), options);
   http::ServerOptions httpOptions;
   httpOptions.threads = 4;
@@ -87,15 +87,13 @@ TestServer::~TestServer() { http_->stop(); }
 
 std::string TestServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(http_->port()); }
 
-Reply TestServer::send(const std::string& method, const std::string& path, const std::string& body,
-                       const std::string& token, const std::vector<std::string>& headers) {
+Reply httpRequest(const std::string& method, const std::string& url, const std::string& body,
+                  const std::vector<std::string>& headers) {
   CURL* curl = curl_easy_init();
   Reply reply;
   curl_slist* list = nullptr;
   list = curl_slist_append(list, "Content-Type: application/json");
-  if (!token.empty()) list = curl_slist_append(list, ("Authorization: Bearer " + token).c_str());
   for (const auto& h : headers) list = curl_slist_append(list, h.c_str());
-  const std::string url = baseUrl() + path;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
@@ -116,6 +114,14 @@ Reply TestServer::send(const std::string& method, const std::string& path, const
   reply.body = json::parse(reply.text, nullptr, false);
   if (reply.body.is_discarded()) reply.body = nullptr;
   return reply;
+}
+
+Reply TestServer::send(const std::string& method, const std::string& path, const std::string& body,
+                       const std::string& token, const std::vector<std::string>& headers) {
+  std::vector<std::string> sent;
+  if (!token.empty()) sent.push_back("Authorization: Bearer " + token);
+  sent.insert(sent.end(), headers.begin(), headers.end());
+  return httpRequest(method, baseUrl() + path, body, sent);
 }
 
 Reply TestServer::call(const std::string& method, const std::string& path, const json& body,

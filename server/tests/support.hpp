@@ -25,6 +25,11 @@ struct Reply {
   std::string headers;  // raw header block
 };
 
+// One request to a full address, sent as "Content-Type: application/json" plus `headers`; throws when no
+// answer comes within a minute.
+Reply httpRequest(const std::string& method, const std::string& url, const std::string& body = {},
+                  const std::vector<std::string>& headers = {});
+
 // A fresh database URL for one test: a temporary SQLite file, or a new schema of the test cluster.
 std::string freshDatabaseUrl();
 bool onPostgres();

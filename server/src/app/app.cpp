@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/sessions.hpp"
+#include "files/database_store.hpp"
 #include "store/db.hpp"
 
 namespace tarvo::app {
@@ -101,7 +102,7 @@ App::App(store::Database& db, const Secrets& secrets, AppOptions options)
       services_{db,
                 AccessTokens{secrets.jwtKey},
                 PasswordHasher{options_.hashing, options_.hashPool},
-                std::make_unique<files::FolderStore>(options_.filesDir),
+                files::openObjectStore(options_.files, db),
                 files::UrlSigner{secrets.fileUrlKey},
                 [this](const http::Request& request) { return publicOrigin(request, options_); }} {
   while (options_.publicUrl.ends_with('/')) options_.publicUrl.pop_back();

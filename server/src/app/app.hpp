@@ -16,7 +16,7 @@ inline constexpr std::string_view kApiBase = "/api/v1";
 struct AppOptions {
   std::string uiDir;                          // built interface served at "/"; empty: none
   std::size_t maxJsonBody = 4 * 1024 * 1024;  // larger API bodies answer 413
-  std::string filesDir = "tarvo-files";       // the folder of document files
+  std::string files = "tarvo-files";          // the folder of document files, or "db" for the database
   PasswordHasher::Strength hashing = PasswordHasher::Strength::interactive;
   HashPoolSize hashPool;
   bool logRequests = true;

@@ -15,7 +15,7 @@
 #include "app/app.hpp"
 #include "app/demo.hpp"
 #include "app/offices.hpp"
-#include "files/object_store.hpp"
+#include "files/database_store.hpp"
 #include "http/http_server.hpp"
 #include "store/db.hpp"
 
@@ -24,16 +24,18 @@ namespace {
 
 constexpr const char* kUsage =
     "usage:\n"
-    "  tarvo-server serve --db URL --listen HOST:PORT [--files DIR] [--config FILE] [--ui DIR]\n"
+    "  tarvo-server serve --db URL --listen HOST:PORT [--files DIR|db] [--config FILE] [--ui DIR]\n"
     "                     [--threads N] [--log-level info|warn|error] [--public-url URL]\n"
     "                     [--trusted-proxies ADDRESS,...]\n"
     "  tarvo-server create-office --db URL --office NAME --manager-name NAME --manager-phone PHONE\n"
     "                     --manager-password PASSWORD\n"
-    "  tarvo-server seed-demo --db URL [--files DIR] [--config FILE]\n"
+    "  tarvo-server seed-demo --db URL [--files DIR|db] [--config FILE]\n"
     "URL is sqlite:PATH or postgresql://...; the config file (default ./tarvo-server.json) holds the "
     "signing\n"
     "keys and is created with fresh keys when missing; document files go to --files (default: the folder\n"
-    "tarvo-files beside the config file).\n"
+    "tarvo-files beside the config file; \"db\": the database itself, for several servers on one "
+    "PostgreSQL,\n"
+    "whose config files must then hold the same keys).\n"
     "--public-url: where browsers reach the server (e.g. https://office.example); without it, each\n"
     "request's own address, with X-Forwarded-Proto/Host believed from the --trusted-proxies only.\n";
 
@@ -72,7 +74,7 @@ std::string publicUrl(const Flags& flags) {
   return url;
 }
 
-std::string filesDir(const Flags& flags) {
+std::string filesPlace(const Flags& flags) {
   const std::filesystem::path config = optional(flags, "config", "tarvo-server.json");
   return optional(flags, "files", (config.parent_path() / "tarvo-files").string());
 }
@@ -100,7 +102,7 @@ int serve(const Flags& flags) {
   const Secrets secrets = loadOrCreateSecrets(optional(flags, "config", "tarvo-server.json"));
   AppOptions appOptions;
   appOptions.uiDir = optional(flags, "ui");
-  appOptions.filesDir = filesDir(flags);
+  appOptions.files = filesPlace(flags);
   appOptions.logRequests = spdlog::should_log(spdlog::level::info);
   appOptions.publicUrl = publicUrl(flags);
   appOptions.trustedProxies = listOf(optional(flags, "trusted-proxies"));
@@ -140,8 +142,8 @@ int createOfficeCommand(const Flags& flags) {
 int seedDemoCommand(const Flags& flags) {
   auto db = store::openDatabase(required(flags, "db"), 1);
   PasswordHasher hasher;
-  files::FolderStore files{filesDir(flags)};
-  const DemoCredentials creds = seedDemo(*db, hasher, files);
+  const auto files = files::openObjectStore(filesPlace(flags), *db);
+  const DemoCredentials creds = seedDemo(*db, hasher, *files);
   std::cout << "Demo office manager\n  mobile:   " << creds.phone << "\n  password: " << creds.password
             << "\n";
   return 0;

@@ -51,6 +51,7 @@ DemoCredentials seedDemo(store::Database& db, PasswordHasher& hasher, files::Obj
   DemoCredentials creds{kManagerPhone, util::randomToken(9)};
   const std::string hash = hasher.hash(creds.password);
   const std::string staffHash = hasher.hash(util::randomToken(12));
+  std::vector<DemoFile> demoFiles;
   store::transaction(db, [&](store::Connection& c) {
     auto existing = c.query(
         "SELECT u.id FROM users u JOIN tenants t ON t.id = u.tenant_id "
@@ -80,10 +81,11 @@ DemoCredentials seedDemo(store::Database& db, PasswordHasher& hasher, files::Obj
     }
     entities::seed(c, entities::travelers(), office.tenantId, kTravelers);
     entities::seed(c, entities::suppliers(), office.tenantId, kSuppliers);
-    seedDemoDocuments(c, office.tenantId, files);
+    demoFiles = seedDemoDocuments(c, office.tenantId);
     seedFinanceDemo(c, db.dialect(), office);
     seedDemoBookings(c, db.dialect(), office);
   });
+  for (const auto& f : demoFiles) files.put(f.tenantId, f.key, f.bytes);
   return creds;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The demo office of `make run`.
 #include <string>
+#include <vector>
 
 #include "app/security.hpp"
 #include "files/object_store.hpp"
@@ -18,7 +19,13 @@ struct DemoCredentials {
 // credentials.
 DemoCredentials seedDemo(store::Database& db, PasswordHasher& hasher, files::ObjectStore& files);
 
-// The demo office's documents and their small files, inside the caller's transaction.
-void seedDemoDocuments(store::Connection& conn, const std::string& tenantId, files::ObjectStore& files);
+// A file of a demo document, written once the records are committed (a store may write in a transaction of
+// its own).
+struct DemoFile {
+  std::string tenantId, key, bytes;
+};
+
+// The demo office's documents, inside the caller's transaction; answers their files.
+std::vector<DemoFile> seedDemoDocuments(store::Connection& conn, const std::string& tenantId);
 
 }  // namespace tarvo::app

@@ -120,12 +120,12 @@ struct DemoDocument {
 
 }  // namespace
 
-void seedDemoDocuments(store::Connection& conn, const std::string& tenantId, files::ObjectStore& files) {
+std::vector<DemoFile> seedDemoDocuments(store::Connection& conn, const std::string& tenantId) {
   const auto travelers = conn.query(
       "SELECT id, passport_expiry FROM travelers WHERE tenant_id = ?1 AND deleted_at IS NULL "
       "ORDER BY name_key, id LIMIT 2",
       {tenantId});
-  if (travelers.rows.size() < 2) return;
+  if (travelers.rows.size() < 2) return {};
   const std::string today = domain::travelers::today_iso();
   const DemoDocument documents[] = {
       {0, "passport", demoPng(0x1F4E79), "image/png", -1},
@@ -134,11 +134,12 @@ void seedDemoDocuments(store::Connection& conn, const std::string& tenantId, fil
       {1, "ticket", demoPdf("Tarvo demo ticket"), "application/pdf", 0},
   };
   json records = json::array();
+  std::vector<DemoFile> files;
   for (const auto& d : documents) {
     const auto& traveler = travelers.rows[d.traveler];
     const std::string id = util::newUuid(), travelerId = traveler.text(0);
     const std::string key = domain::documents::file_key_of(tenantId, travelerId, id);
-    files.put(key, d.bytes);
+    files.push_back({tenantId, key, d.bytes});
     json expiry = nullptr;
     if (d.expiresInDays < 0) expiry = traveler.text(1);  // the passport scan carries the passport's date
     if (d.expiresInDays > 0) expiry = domain::reports::add_days(today, d.expiresInDays);
@@ -152,6 +153,7 @@ void seedDemoDocuments(store::Connection& conn, const std::string& tenantId, fil
                        {"uploadStatus", "uploaded"}});
   }
   entities::seed(conn, entities::documents(), tenantId, records);
+  return files;
 }
 
 }  // namespace tarvo::app

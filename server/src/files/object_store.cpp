@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "domain/documents/documents.hpp"
 #include "util/util.hpp"
 
 namespace tarvo::files {
@@ -51,15 +52,28 @@ bool isSafeKey(std::string_view key) {
   }
 }
 
+void checkKey(std::string_view tenantId, std::string_view key) {
+  if (!safeSegment(tenantId) || !isSafeKey(key) || !key.starts_with(tenantId) ||
+      key.substr(tenantId.size(), 1) != "/")
+    throw std::invalid_argument("object key refused");
+}
+
+void checkObject(std::string_view tenantId, std::string_view key, std::string_view bytes) {
+  checkKey(tenantId, key);
+  if (bytes.size() > static_cast<std::size_t>(domain::documents::kMaxFileBytes))
+    throw std::invalid_argument("object too large");
+}
+
 FolderStore::FolderStore(fs::path root) : root_{std::move(root)} {}
 
-fs::path FolderStore::pathOf(std::string_view key) const {
-  if (!isSafeKey(key)) throw std::invalid_argument("object key refused");
+fs::path FolderStore::pathOf(std::string_view tenantId, std::string_view key) const {
+  checkKey(tenantId, key);
   return root_ / fs::path(std::string{key});
 }
 
-void FolderStore::put(std::string_view key, std::string_view bytes) {
-  const fs::path file = pathOf(key);
+void FolderStore::put(std::string_view tenantId, std::string_view key, std::string_view bytes) {
+  checkObject(tenantId, key, bytes);
+  const fs::path file = pathOf(tenantId, key);
   fs::create_directories(file.parent_path());
   const fs::path temp = file.string() + ".tmp-" + util::randomToken(9);
   {
@@ -84,8 +98,8 @@ void FolderStore::put(std::string_view key, std::string_view bytes) {
   if (folder.fd >= 0) ::fsync(folder.fd);
 }
 
-std::optional<std::string> FolderStore::get(std::string_view key) const {
-  std::ifstream in{pathOf(key), std::ios::binary};
+std::optional<std::string> FolderStore::get(std::string_view tenantId, std::string_view key) const {
+  std::ifstream in{pathOf(tenantId, key), std::ios::binary};
   if (!in) return std::nullopt;
   std::ostringstream bytes;
   bytes << in.rdbuf();

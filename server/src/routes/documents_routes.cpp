@@ -290,7 +290,7 @@ void documents(Router& router, Services& s) {
     // The object is read and checked before the transaction, which holds the write lock.
     const std::string key =
         storageKey(store::read(s.db, [&](store::Connection& c) { return liveDocument(c, tenantId, id); }));
-    const auto bytes = s.files->get(key);
+    const auto bytes = s.files->get(tenantId, key);
     if (!bytes) throw fileMissing();
     return jsonResponse(200, store::transaction(s.db, [&](store::Connection& c) {
                           entities::Writer w{c, s.db.dialect(), ctx.principal()};
@@ -305,13 +305,15 @@ void documents(Router& router, Services& s) {
   router.add(
       "PUT", "/documents/:id/file", Access::anyone(),
       [&s](Context& ctx) {
-        s.files->put(storageKey(signedDocument(s, ctx)), ctx.request.body);
+        const json document = signedDocument(s, ctx);
+        s.files->put(document["tenantId"].get<std::string>(), storageKey(document), ctx.request.body);
         return noContent();
       },
       rules::kMaxFileBytes);
 
   router.add("GET", "/documents/:id/file", Access::anyone(), [&s](Context& ctx) {
-    auto bytes = s.files->get(storageKey(signedDocument(s, ctx)));
+    const json document = signedDocument(s, ctx);
+    auto bytes = s.files->get(document["tenantId"].get<std::string>(), storageKey(document));
     if (!bytes) throw documentNotFound();
     // The type comes from the bytes: whatever was stored is never served as something a browser runs.
     const auto type = files::typeOfBytes(*bytes);

@@ -9,6 +9,7 @@ namespace tarvo::store {
 std::string Row::text(std::size_t col) const {
   const Value& v = cells_.at(col);
   if (auto s = std::get_if<std::string>(&v)) return *s;
+  if (auto b = std::get_if<Bytes>(&v)) return b->data;
   if (auto i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
   if (auto d = std::get_if<double>(&v)) return std::to_string(*d);
   return {};
@@ -17,6 +18,13 @@ std::string Row::text(std::size_t col) const {
 std::optional<std::string> Row::optText(std::size_t col) const {
   if (isNull(col)) return std::nullopt;
   return text(col);
+}
+
+std::string Row::bytes(std::size_t col) && {
+  Value& v = cells_.at(col);
+  if (auto b = std::get_if<Bytes>(&v)) return std::move(b->data);
+  if (auto s = std::get_if<std::string>(&v)) return std::move(*s);
+  throw DbError("column is not binary");
 }
 
 std::int64_t Row::integer(std::size_t col) const {

@@ -1,6 +1,7 @@
 #pragma once
 // One small SQL interface over both back ends. Statements use numbered parameters (?1, ?2, ...) in either
-// dialect; values travel as null, integer, double or text. Every query of the server goes through this.
+// dialect; values travel as null, integer, double, text or bytes. Every query of the server goes through
+// this.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,7 +14,12 @@
 
 namespace tarvo::store {
 
-using Value = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
+// Binary data (a BLOB or BYTEA column), sent and read as it is, never as characters.
+struct Bytes {
+  std::string data;
+};
+
+using Value = std::variant<std::nullptr_t, std::int64_t, double, std::string, Bytes>;
 using Params = std::vector<Value>;
 
 enum class Dialect { sqlite, postgres };
@@ -33,6 +39,8 @@ class Row {
   bool isNull(std::size_t col) const { return std::holds_alternative<std::nullptr_t>(cells_.at(col)); }
   std::string text(std::size_t col) const;
   std::optional<std::string> optText(std::size_t col) const;
+  // A binary column's bytes, handed over whole.
+  std::string bytes(std::size_t col) &&;
   std::int64_t integer(std::size_t col) const;
   double real(std::size_t col) const;
   bool flag(std::size_t col) const { return integer(col) != 0; }

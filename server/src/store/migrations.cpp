@@ -459,6 +459,14 @@ constexpr Migration kMigrations[] = {
     {"bookings_005", kBookings005, kBookings005Postgres},
     // The profit reports read the bookings travelling in a period.
     {"reports_006", "CREATE INDEX bookings_travel ON bookings(tenant_id, travel_date);"},
+    // Document files kept in the database itself (`--files db`). PostgreSQL is told not to compress them:
+    // images and PDFs already are.
+    {"files_007",
+     "CREATE TABLE file_objects (tenant_id TEXT NOT NULL, file_key TEXT NOT NULL, bytes BLOB NOT NULL, "
+     "updated_at TEXT NOT NULL, PRIMARY KEY (tenant_id, file_key));",
+     "CREATE TABLE file_objects (tenant_id TEXT NOT NULL, file_key TEXT NOT NULL, bytes BYTEA NOT NULL, "
+     "updated_at TEXT NOT NULL, PRIMARY KEY (tenant_id, file_key));"
+     "ALTER TABLE file_objects ALTER COLUMN bytes SET STORAGE EXTERNAL;"},
 };
 
 bool applied(Connection& conn, std::string_view id) {

@@ -35,6 +35,44 @@ std::string textOf(const Value& v) {
   return {};
 }
 
+// Parameters as libpq takes them: text for everything but bytes, which go in binary form as they are (the
+// text form of BYTEA would double them). `values` points into `texts` and into the caller's parameters, so
+// neither may move while it is in use.
+struct Parameters {
+  explicit Parameters(const Params& params) {
+    texts.reserve(params.size());  // never reallocated below
+    for (const auto& p : params) {
+      const auto* bytes = std::get_if<Bytes>(&p);
+      texts.push_back(bytes ? std::string{} : textOf(p));
+      const std::string& sent = bytes ? bytes->data : texts.back();
+      values.push_back(std::holds_alternative<std::nullptr_t>(p) ? nullptr : sent.c_str());
+      lengths.push_back(static_cast<int>(sent.size()));
+      formats.push_back(bytes ? 1 : 0);
+    }
+  }
+  std::vector<std::string> texts;
+  std::vector<const char*> values;
+  std::vector<int> lengths;
+  std::vector<int> formats;
+  Parameters(const Parameters&) = delete;
+  Parameters& operator=(const Parameters&) = delete;
+};
+
+// A BYTEA column arrives in PostgreSQL's hex text form.
+constexpr Oid kByteaOid = 17;
+
+Value cell(PGresult* res, int r, int c) {
+  if (PQgetisnull(res, r, c)) return nullptr;
+  const char* value = PQgetvalue(res, r, c);
+  if (PQftype(res, c) != kByteaOid)
+    return std::string{value, static_cast<std::size_t>(PQgetlength(res, r, c))};
+  std::size_t size = 0;
+  std::unique_ptr<unsigned char, decltype(&PQfreemem)> raw{
+      PQunescapeBytea(reinterpret_cast<const unsigned char*>(value), &size), &PQfreemem};
+  if (!raw) throw DbError("PostgreSQL: cannot read a binary column");
+  return Bytes{std::string{reinterpret_cast<const char*>(raw.get()), size}};
+}
+
 class PgConnection final : public Connection {
  public:
   explicit PgConnection(const std::string& url) : conn_{PQconnectdb(url.c_str())} {
@@ -45,13 +83,8 @@ class PgConnection final : public Connection {
   }
 
   Result query(std::string_view sql, const Params& params) override {
-    std::vector<std::string> texts;
-    std::vector<const char*> values;
-    texts.reserve(params.size());
-    for (const auto& p : params) texts.push_back(textOf(p));
-    for (std::size_t i = 0; i < params.size(); ++i)
-      values.push_back(std::holds_alternative<std::nullptr_t>(params[i]) ? nullptr : texts[i].c_str());
-    ResultPtr res = execute(sql, values);
+    Parameters sent{params};
+    ResultPtr res = execute(sql, sent);
     check(res.get());
     Result result;
     const int rows = PQntuples(res.get());
@@ -60,13 +93,7 @@ class PgConnection final : public Connection {
     for (int r = 0; r < rows; ++r) {
       std::vector<Value> cells;
       cells.reserve(static_cast<std::size_t>(cols));
-      for (int c = 0; c < cols; ++c) {
-        if (PQgetisnull(res.get(), r, c))
-          cells.emplace_back(nullptr);
-        else
-          cells.emplace_back(std::string{PQgetvalue(res.get(), r, c),
-                                         static_cast<std::size_t>(PQgetlength(res.get(), r, c))});
-      }
+      for (int c = 0; c < cols; ++c) cells.push_back(cell(res.get(), r, c));
       result.rows.emplace_back(std::move(cells));
     }
     const char* tuples = PQcmdTuples(res.get());
@@ -102,8 +129,8 @@ class PgConnection final : public Connection {
   // unprepared.
   static constexpr std::size_t kMaxPrepared = 512;
 
-  ResultPtr execute(std::string_view sql, const std::vector<const char*>& values) {
-    const int count = static_cast<int>(values.size());
+  ResultPtr execute(std::string_view sql, const Parameters& p) {
+    const int count = static_cast<int>(p.values.size());
     auto found = prepared_.find(std::string{sql});
     if (found == prepared_.end() && prepared_.size() < kMaxPrepared) {
       std::string name = std::to_string(prepared_.size());
@@ -114,10 +141,10 @@ class PgConnection final : public Connection {
         found = prepared_.emplace(std::string{sql}, std::move(name)).first;
     }
     if (found != prepared_.end())
-      return ResultPtr{
-          PQexecPrepared(conn_.get(), found->second.c_str(), count, values.data(), nullptr, nullptr, 0)};
-    return ResultPtr{PQexecParams(conn_.get(), toPostgres(sql).c_str(), count, nullptr, values.data(),
-                                  nullptr, nullptr, 0)};
+      return ResultPtr{PQexecPrepared(conn_.get(), found->second.c_str(), count, p.values.data(),
+                                      p.lengths.data(), p.formats.data(), 0)};
+    return ResultPtr{PQexecParams(conn_.get(), toPostgres(sql).c_str(), count, nullptr, p.values.data(),
+                                  p.lengths.data(), p.formats.data(), 0)};
   }
 
   void check(PGresult* res) {

@@ -112,6 +112,9 @@ class SqliteConnection final : public Connection {
       sqlite3_bind_double(stmt, index, *d);
     else if (auto s = std::get_if<std::string>(&value))
       sqlite3_bind_text64(stmt, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    else if (auto b = std::get_if<Bytes>(&value))
+      // Parameters outlive the step, so SQLite need not copy them.
+      sqlite3_bind_blob64(stmt, index, b->data.data(), b->data.size(), SQLITE_STATIC);
     else
       sqlite3_bind_null(stmt, index);
   }
@@ -124,6 +127,10 @@ class SqliteConnection final : public Connection {
         return sqlite3_column_double(stmt, c);
       case SQLITE_NULL:
         return nullptr;
+      case SQLITE_BLOB: {
+        auto data = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+        return Bytes{std::string{data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))}};
+      }
       default: {
         auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
         return std::string{text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))};
