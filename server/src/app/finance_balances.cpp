@@ -87,8 +87,8 @@ constexpr const char* kBalanceVoucherColumns =
 std::vector<rules::Voucher> readPartyVouchers(store::Connection& conn, const std::string& tenantId,
                                               const char* partyType, const char* where) {
   std::vector<rules::Voucher> out;
-  auto result =
-      conn.query(std::string{kBalanceVoucherColumns} + where + kVoucherOrder, {tenantId, partyType});
+  auto result = conn.query(std::string{kBalanceVoucherColumns} + where + " ORDER BY created_at, id",
+                           {tenantId, partyType});
   out.reserve(result.rows.size());
   for (const auto& row : result.rows) {
     rules::Voucher v;

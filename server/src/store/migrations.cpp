@@ -467,6 +467,10 @@ constexpr Migration kMigrations[] = {
      "CREATE TABLE file_objects (tenant_id TEXT NOT NULL, file_key TEXT NOT NULL, bytes BYTEA NOT NULL, "
      "updated_at TEXT NOT NULL, PRIMARY KEY (tenant_id, file_key));"
      "ALTER TABLE file_objects ALTER COLUMN bytes SET STORAGE EXTERNAL;"},
+    // The balance routes read a party's vouchers in the order they were recorded from this index alone.
+    {"finance_008",
+     "CREATE INDEX vouchers_party_money ON vouchers(tenant_id, party_type, created_at, id, booking_id, "
+     "party_id, direction, amount, currency, rate_to_base, date, type, party_name);"},
 };
 
 bool applied(Connection& conn, std::string_view id) {
