@@ -43,12 +43,10 @@ describe("navigation", () => {
     expect(within(nav).getByRole("link", { name: "لوحة التحكم" })).not.toHaveAttribute("aria-current");
   });
 
-  it("shows a coming-soon page for known routes and not-found for unknown ones", async () => {
+  it("shows not-found inside the frame for an unknown path", async () => {
     signedInAs(["*"]);
-    const { router } = renderRoutes("/bookings");
-    expect(await screen.findByText("هذه الشاشة قيد الإعداد")).toBeInTheDocument();
-    await act(() => router.navigate("/foo"));
-    expect(screen.getByText("الصفحة غير موجودة")).toBeInTheDocument();
+    const { router } = renderRoutes("/foo");
+    expect(await screen.findByText("الصفحة غير موجودة")).toBeInTheDocument();
     expect(screen.getByRole("navigation", { name: "القائمة الرئيسية" })).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "لوحة التحكم" }));
     expect(router.state.location.pathname).toBe("/");
