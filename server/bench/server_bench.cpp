@@ -388,6 +388,7 @@ std::string signIn(Client& client, const std::string& phone) {
                                       {"deviceName", "bench"}}
                                      .dump(),
                                  "");
+  if (!login.contains("accessToken")) throw std::runtime_error("sign-in " + phone + ": " + login.dump());
   return login["accessToken"];
 }
 
@@ -396,7 +397,7 @@ void supplierSearch(const std::string& label, tarvo::store::Database& db, Client
                     const std::string& passwordHash) {
   using namespace tarvo;
   constexpr int kSuppliers = 5000;
-  const std::string phone = numbered("07", 10000000 + static_cast<int>(randombytes_uniform(89999999)));
+  const std::string phone = numbered("09", 10000000 + static_cast<int>(randombytes_uniform(89999999)));
   const auto office = store::transaction(db, [&](store::Connection& c) {
     return app::createOffice(c, {"مكتب الموردين", "مدير", phone, passwordHash});
   });
@@ -577,7 +578,7 @@ void receivablesExports(const std::string& label, tarvo::store::Database& db, Cl
                         std::uint16_t port, const std::string& passwordHash) {
   using namespace tarvo;
   constexpr int kCustomers = 5000;
-  const std::string phone = numbered("07", 10000000 + randombytes_uniform(89999999));
+  const std::string phone = numbered("09", 10000000 + randombytes_uniform(89999999));
   const std::string tenantId = store::transaction(db, [&](store::Connection& c) {
     return app::createOffice(c, {"مكتب التقارير", "مدير", phone, passwordHash}).tenantId;
   });
@@ -636,7 +637,7 @@ void bookingSearch(const std::string& label, tarvo::store::Database& db, Client&
   constexpr int kBookings = 50000, kBatch = 5000;
   static const char* kPlaces[] = {"Istanbul", "Dubai",  "Cairo",  "Beirut", "Amman",
                                   "Doha",     "Riyadh", "Jeddah", "Muscat", "Baku"};
-  const std::string phone = "07" + std::to_string(10000000 + randombytes_uniform(89999999));
+  const std::string phone = "09" + std::to_string(10000000 + randombytes_uniform(89999999));
   const auto office = store::transaction(db, [&](store::Connection& c) {
     return app::createOffice(c, {"مكتب الحجوزات", "مدير", phone, passwordHash});
   });
