@@ -249,13 +249,15 @@ ListPage listRecords(Connection& conn, Dialect dialect, const Table& table, cons
     order += (order.empty() ? " ORDER BY " : ", ") + o;
   }
   const std::string limit = param(query.limit), offset = param(query.offset);
-  auto result = conn.query("SELECT " + table.selectList() + ", COUNT(*) OVER ()" + where + order + " LIMIT " +
-                               limit + " OFFSET " + offset,
-                           params);
+  // The page alone, so that an index in the list's order ends the read after the page; the total is counted
+  // apart, from the index, and only when the page does not tell it.
+  auto result = conn.query(
+      "SELECT " + table.selectList() + where + order + " LIMIT " + limit + " OFFSET " + offset, params);
   ListPage page;
-  if (!result.empty()) {
-    page.total = result.rows.front().integer(table.selectedColumns());
-  } else if (query.offset > 0) {
+  const auto served = static_cast<std::int64_t>(result.rows.size());
+  if (served < query.limit && (served > 0 || query.offset == 0)) {
+    page.total = query.offset + served;
+  } else {
     params.resize(params.size() - 2);
     page.total = conn.query("SELECT COUNT(*)" + where, params).one().integer(0);
   }
