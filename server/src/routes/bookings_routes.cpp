@@ -59,16 +59,10 @@ store::ListQuery listQuery(const json& parsed) {
   if (auto from = textMember(parsed, "from")) query.where.push_back({Op::atLeast, "travel_date", {*from}});
   if (auto to = textMember(parsed, "to")) query.where.push_back({Op::atMost, "travel_date", {*to}});
   const std::string q = util::lowerAscii(textMember(parsed, "q").value_or(""));
-  for (std::size_t start = 0; start < q.size();) {
-    auto end = q.find_first_of(" \t\r\n", start);
-    if (end == std::string::npos) end = q.size();
-    if (end > start) query.where.push_back({Op::contains, "search_text", {q.substr(start, end - start)}});
-    start = end + 1;
-  }
+  for (auto& word : util::searchWords(q))
+    query.where.push_back({Op::contains, "search_text", {std::move(word)}});
   query.orderBy = {"created_at DESC", "id"};
-  const auto page = parsed.at("page").get<std::int64_t>(), size = parsed.at("pageSize").get<std::int64_t>();
-  query.limit = size;
-  query.offset = (page - 1) * size;
+  query.setPage(parsed.at("page").get<std::int64_t>(), parsed.at("pageSize").get<std::int64_t>());
   return query;
 }
 

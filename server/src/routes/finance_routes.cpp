@@ -201,9 +201,7 @@ store::ListQuery voucherQuery(const json& q) {
   if (q.value("to", json{}).is_string())
     query.where.push_back({Op::atMost, "date", {q["to"].get<std::string>()}});
   query.orderBy = {"date DESC", "created_at DESC", "id DESC"};
-  const auto page = q.at("page").get<std::int64_t>(), size = q.at("pageSize").get<std::int64_t>();
-  query.limit = size;
-  query.offset = (page - 1) * size;
+  query.setPage(q.at("page").get<std::int64_t>(), q.at("pageSize").get<std::int64_t>());
   return query;
 }
 

@@ -48,20 +48,16 @@ store::ListQuery listQuery(const json& parsed) {
     query.where.push_back({store::Clause::Op::equals, "type", {parsed["type"].get<std::string>()}});
   const std::string q = domain::travelers::normalize_arabic_name(
       parsed.contains("q") && parsed["q"].is_string() ? parsed["q"].get<std::string>() : std::string{});
-  for (std::size_t start = 0; start < q.size();) {
-    auto end = q.find_first_of(" \t\r\n", start);
-    if (end == std::string::npos) end = q.size();
-    if (end > start) {
-      std::string word = q.substr(start, end - start), digits = word;
-      std::erase(digits, '-');
-      query.where.push_back({store::Clause::Op::containsEither, "search_text", {word, digits}, "phone_key"});
-    }
-    start = end + 1;
+  for (auto& word : util::searchWords(q)) {
+    std::string digits = word;
+    std::erase(digits, '-');
+    query.where.push_back({store::Clause::Op::containsEither,
+                           "search_text",
+                           {std::move(word), std::move(digits)},
+                           "phone_key"});
   }
   query.orderBy = {"sort_key", "id"};
-  const auto page = parsed.at("page").get<std::int64_t>(), size = parsed.at("pageSize").get<std::int64_t>();
-  query.limit = size;
-  query.offset = (page - 1) * size;
+  query.setPage(parsed.at("page").get<std::int64_t>(), parsed.at("pageSize").get<std::int64_t>());
   return query;
 }
 

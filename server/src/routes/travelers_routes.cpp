@@ -45,16 +45,7 @@ json liveTraveler(store::Connection& conn, const std::string& tenantId, const st
 
 // The words of a search in the matching form of names; each must appear in the name, mobile or passport.
 std::vector<std::string> words(const std::string& q) {
-  std::vector<std::string> out;
-  const std::string normal = rules::normalize_arabic_name(q);
-  std::size_t start = 0;
-  while (start < normal.size()) {
-    auto end = normal.find_first_of(" \t\r\n", start);
-    if (end == std::string::npos) end = normal.size();
-    if (end > start) out.push_back(normal.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
+  return util::searchWords(rules::normalize_arabic_name(q));
 }
 
 store::ListQuery liveByName() {
@@ -107,8 +98,7 @@ void travelers(Router& router, Services& s) {
     for (auto& word : words(parsed.contains("q") && parsed["q"].is_string() ? parsed["q"].get<std::string>()
                                                                             : std::string{}))
       list.where.push_back({store::Clause::Op::contains, "search_text", {std::move(word)}});
-    list.limit = pageSize;
-    list.offset = (page - 1) * pageSize;
+    list.setPage(page, pageSize);
     auto found = store::read(s.db, [&](store::Connection& c) {
       return entities::list(c, s.db.dialect(), entities::travelers(), ctx.principal().tenantId, list);
     });

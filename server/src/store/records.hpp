@@ -84,6 +84,11 @@ struct ListQuery {
   std::vector<std::string> orderBy;  // "column" or "column DESC"
   std::int64_t limit = 50;
   std::int64_t offset = 0;
+  // Page `page` (from 1) of `size` rows.
+  void setPage(std::int64_t page, std::int64_t size) {
+    limit = size;
+    offset = (page - 1) * size;
+  }
 };
 
 struct ListPage {

@@ -96,4 +96,15 @@ std::string lowerAscii(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> searchWords(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::size_t start = 0; start < text.size();) {
+    auto end = text.find_first_of(" \t\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) out.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace tarvo::util

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvo::util {
 
@@ -20,6 +21,8 @@ bool isUuid(std::string_view text);
 bool isInstant(std::string_view text);
 // Ids are kept in lower case, so one UUID in two letter cases names one record.
 std::string lowerAscii(std::string_view text);
+// The words of a search text, split at spaces, tabs and line breaks.
+std::vector<std::string> searchWords(std::string_view text);
 // A random URL-safe token with `bytes` bytes of entropy.
 std::string randomToken(std::size_t bytes = 32);
 // Hex SHA-256: refresh tokens are stored only in this form.
