@@ -1,6 +1,7 @@
 // The desktop host: one window whose web view shows the embedded interface, the encrypted local database and
 // the credential store behind the page's bridge.
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <string_view>
 
@@ -23,6 +24,8 @@ using namespace tarvo;
 constexpr const char* kWindowTitle = "تارفو";
 
 WebShellConfig window_config(const fs::path& app_dir, bool automation) {
+  // A driven window cannot answer the print dialog, so its tests read what was printed from a file.
+  const char* print_to = automation ? std::getenv("TARVO_PRINT_TO") : nullptr;
   return WebShellConfig{
       .label = "main",
       .title = kWindowTitle,
@@ -36,6 +39,7 @@ WebShellConfig window_config(const fs::path& app_dir, bool automation) {
       .app_version = kVersion,
       .data_dir = app_dir,
       .automation = automation,
+      .print_to = print_to ? print_to : "",
   };
 }
 

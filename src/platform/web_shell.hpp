@@ -22,6 +22,7 @@ struct WebShellConfig {
   std::string app_version;         // "major.minor.micro"
   std::filesystem::path data_dir;  // local storage and the web view's other data, kept across runs
   bool automation = false;         // let WebDriver drive this window
+  std::filesystem::path print_to;  // with automation: prints go to this PDF file instead of the print dialog
 };
 
 struct SchemeReply {

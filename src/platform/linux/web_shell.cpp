@@ -162,6 +162,7 @@ GtkWidget* on_create_window(WebKitWebView* opener, WebKitNavigationAction*, gpoi
 // as WebKit sends none for a print it did not run itself.
 constexpr const char* kPrintPaperQuery = "document.documentElement.dataset.printPaper ?? ''";
 constexpr const char* kPrintEnded = "window.dispatchEvent(new Event('afterprint'))";
+constexpr const char* kPrintToFileKey = "tarvo-print-to-file";
 
 const char* gtk_paper_name(std::string_view paper) {
   if (paper == "A5") return GTK_PAPER_NAME_A5;
@@ -203,6 +204,11 @@ void print_on_page_paper(GObject* source, GAsyncResult* result, gpointer data) {
     g_object_unref(setup);
     gtk_paper_size_free(size);
   }
+  if (g_object_get_data(G_OBJECT(operation), kPrintToFileKey)) {
+    g_signal_connect(operation, "finished", G_CALLBACK(on_print_finished), nullptr);
+    webkit_print_operation_print(operation);
+    return;
+  }
   GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
   const auto response =
       webkit_print_operation_run_dialog(operation, GTK_IS_WINDOW(window) ? GTK_WINDOW(window) : nullptr);
@@ -214,10 +220,36 @@ void print_on_page_paper(GObject* source, GAsyncResult* result, gpointer data) {
   }
 }
 
+// The print settings of the file printer, which prints without a dialog.
+void print_to_file(WebKitPrintOperation* operation, const std::filesystem::path& path) {
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  gtk_print_settings_set_printer(settings, "Print to File");
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  g_free(uri);
+  webkit_print_operation_set_print_settings(operation, settings);
+  g_object_unref(settings);
+  g_object_set_data(G_OBJECT(operation), kPrintToFileKey, GINT_TO_POINTER(1));
+}
+
 gboolean on_print_request(WebKitWebView* view, WebKitPrintOperation* operation, gpointer) {
   webkit_web_view_evaluate_javascript(view, kPrintPaperQuery, -1, nullptr, nullptr, nullptr,
                                       print_on_page_paper, g_object_ref(operation));
   return TRUE;
+}
+
+// WebKit ignores window.print() in a window under automation, so a driven window that names a print file has
+// the page's print sent here as a message; it takes the path of a print request, on the file printer.
+constexpr const char* kAutomationPrintScript =
+    "window.print = () => window.webkit.messageHandlers.tarvoPrint.postMessage(null);";
+
+void on_automation_print(WebKitUserContentManager*, gpointer, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  WebKitPrintOperation* operation = webkit_print_operation_new(shell->view);
+  print_to_file(operation, shell->config.print_to);
+  on_print_request(shell->view, operation, nullptr);
+  g_object_unref(operation);
 }
 
 WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
@@ -269,6 +301,15 @@ WebKitUserContentManager* make_content_manager(Shell& shell) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
+  if (shell.config.automation && !shell.config.print_to.empty()) {
+    webkit_user_content_manager_register_script_message_handler(manager, "tarvoPrint");
+    g_signal_connect(manager, "script-message-received::tarvoPrint", G_CALLBACK(on_automation_print), &shell);
+    WebKitUserScript* print =
+        webkit_user_script_new(kAutomationPrintScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(manager, print);
+    webkit_user_script_unref(print);
+  }
   return manager;
 }
 
