@@ -1,5 +1,6 @@
 """Two desktop devices and the office server: offline work on travellers, suppliers and documents, sync,
-background uploads, duplicates and merge.
+background uploads, duplicates and merge; bookings made offline on both devices and numbered by the server;
+reports read, printed and refused export while the server is away.
 
 Each device is the real host binary with its own data folder (and so its own encrypted database and local
 storage), driven by its own WebKitWebDriver; both share the private keyring of the run. The server is a real
@@ -8,11 +9,13 @@ tarvo-server on SQLite, stopped and restarted on the same port and database to t
 import base64
 import json
 import os
+import re
 import struct
 import subprocess
 import sys
 import tempfile
 import time
+import unicodedata
 import urllib.parse
 import urllib.request
 import zlib
@@ -100,6 +103,17 @@ if (!match) return false;
 match.click();
 return true;
 """
+OPTION_VALUE = """
+const [label, text] = arguments;
+const target = [...document.querySelectorAll('label')].find((l) => l.textContent.replace(' (اختياري)', '').trim() === label);
+const select = target && document.getElementById(target.htmlFor);
+return [...(select?.options ?? [])].find((o) => o.textContent.trim() === text)?.value ?? null;
+"""
+PICK_LISTED = """
+const match = [...document.querySelectorAll('[role="option"]')].find((o) => o.textContent.includes(arguments[0]));
+match?.click();
+return !!match;
+"""
 HAS_TEXT = "return document.body.innerText.includes(arguments[0]);"
 CARD = "[...document.querySelectorAll('article')].find((a) => a.querySelector('h3')?.textContent.trim() === arguments[0])"
 CARD_HAS_TEXT = f"return !!{CARD}?.innerText.includes(arguments[1]);"
@@ -141,6 +155,8 @@ class Device:
         with open(os.path.join(app_dir, "tarvo.json"), "w") as settings:
             json.dump({"apiBase": server.base + "/api/v1"}, settings)
         os.environ["XDG_DATA_HOME"] = self.home  # inherited by this device's driver and host
+        self.printed = os.path.join(self.home, "printed.pdf")
+        os.environ["TARVO_PRINT_TO"] = self.printed
         self.driver = harness.Driver(log)
         self.session = harness.Session(self.driver, harness.host_binary())
         self.session.wait_for("return document.readyState === 'complete' && !!window.__TARVO__")
@@ -157,6 +173,14 @@ class Device:
 
     def fill(self, label, value):
         self.wait(FILL, label, value, what="field")
+
+    def choose(self, label, text):
+        deadline = time.time() + TIMEOUT
+        while (value := self.session.execute(OPTION_VALUE, label, text)) is None:
+            if time.time() > deadline:
+                raise TimeoutError(f"{self.name}: option {text} of {label}")
+            time.sleep(0.1)
+        self.fill(label, value)
 
     def click(self, text, selector="button, a"):
         self.wait(CLICK, text, selector, what="click")
@@ -203,11 +227,78 @@ class Device:
         self.click("حفظ المورد")
         self.wait("return /^\\/suppliers\\/[0-9a-f-]+$/.test(location.pathname)", what="supplier saved")
 
+    def add_booking(self, traveler, destination):
+        self.go("/bookings/new")
+        self.choose("نوع الخدمة", "تذكرة طيران")
+        self.fill("المسافرون", traveler)
+        self.wait(PICK_LISTED, traveler, what="traveller picked")
+        for label, value in [("تاريخ السفر", "2026-12-28"), ("إلى (الوجهة)", destination),
+                             ("سعر البيع", "150"), ("التكلفة من المورد", "120")]:
+            self.fill(label, value)
+        self.click("إنشاء الحجز")
+        self.wait("return /^\\/bookings\\/[0-9a-f-]+$/.test(location.pathname)", what="booking saved")
+        self.see("بانتظار الرقم")
+
+    def booking_numbers(self):
+        """The number column of the bookings list, once every booking there has its number."""
+        self.go("/bookings")
+        script = "return [...document.querySelectorAll('tbody tr')].map((r) => r.cells[0].innerText.trim());"
+        self.wait(f"const n = (() => {{ {script} }})(); return n.length > 0 && n.every((x) => x !== 'جديد');",
+                  what="numbered bookings")
+        return self.session.execute(script)
+
     def close(self):
         try:
             self.session.close()
         finally:
             self.driver.close()
+
+
+def pdf_text(path):
+    """The text of a PDF with Arabic presentation forms folded to letters and direction marks dropped."""
+    text = subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True, check=True).stdout
+    return "".join(c for c in unicodedata.normalize("NFKC", text) if unicodedata.category(c) != "Cf")
+
+
+def offline_bookings(server, first, second):
+    """Both devices book while the server is away; the server numbers both bookings once they arrive."""
+    server.stop()
+    first.add_booking("سامر خليل", "إسطنبول")
+    second.add_booking("سامر خليل", "دبي")
+    check(True, "offline: each device saves a booking that waits for its number")
+    server.start()
+    first.synced()
+    second.synced()
+    first.synced()
+    seen = {device.name: device.booking_numbers() for device in (first, second)}
+    numbers = seen["first"]
+    check(len(numbers) == 2 and len(set(numbers)) == 2 and all(re.fullmatch(r"B\d{4}-\d{5}", n) for n in numbers),
+          f"after sync the two bookings carry distinct official numbers {numbers}")
+    check(sorted(seen["second"]) == sorted(numbers), "both devices list both bookings with the same numbers")
+    return numbers
+
+
+def offline_reports(server, device, numbers):
+    """Reports come from the device's own database while the server is away; export needs the server and
+    says so; printing goes through the host all the same."""
+    server.stop()
+    device.go("/reports?from=2026-12-01&to=2026-12-31")
+    device.see("محسوب من بيانات هذا الجهاز: يعمل بدون اتصال، ويشمل ما وصل بآخر مزامنة.")
+    for number in numbers:
+        device.see(number)
+    check(True, "offline: the profit report is computed on the device, with both numbered bookings")
+    device.click("PDF")
+    device.see("التصدير يحتاج اتصالاً بالخادم. تقدر تطبع التقرير بدون اتصال.")
+    check(True, "offline: a PDF export says it needs the server")
+    device.click("طباعة")
+    # The page learns from the host that the print job is done, and only then leaves its print layout.
+    device.wait("return !document.documentElement.classList.contains('printing')", what="printing ended")
+    check(os.path.exists(device.printed), "the host printed the report")
+    text = pdf_text(device.printed)
+    check("مكتب الاختبار" in text and "محسوب من بيانات" not in text and "مزامنة الآن" not in text,
+          "on paper: the office's print header, without the screen's notes and bars")
+    check(all(re.search(r"\W*".join(number.split("-")), text) for number in numbers) and "الربح $" in text,
+          "on paper: both bookings, with the last column of their table whole")
 
 
 def inside():
@@ -297,7 +388,15 @@ def inside():
             device.wait("return document.querySelectorAll('tbody tr').length === 1 && "
                         "!document.body.innerText.includes('سجلات مكررة')", what="one record")
         check(server.travelers("P55667788")["total"] == 1, "after the merge one record is left on both devices")
+        numbers = offline_bookings(server, first, second)
+        offline_reports(server, first, numbers)
     except BaseException:
+        for device in devices:
+            try:
+                where, shown = device.session.execute("return [location.pathname, document.body.innerText]")
+                sys.stderr.write(f"{device.name} at {where}:\n{shown[-3000:]}\n")
+            except Exception:  # noqa: BLE001 - a device that cannot answer has nothing more to show
+                pass
         log.seek(0)
         sys.stderr.write("hosts and drivers:\n" + log.read()[-6000:])
         server.log.seek(0)
