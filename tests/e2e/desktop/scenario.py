@@ -7,6 +7,7 @@ storage), driven by its own WebKitWebDriver; both share the private keyring of t
 tarvo-server on SQLite, stopped and restarted on the same port and database to take the network away."""
 
 import base64
+import datetime
 import json
 import os
 import re
@@ -25,6 +26,7 @@ import harness  # noqa: E402
 
 PHONE, PASSWORD = "0944000001", "manager-pass-1"
 TIMEOUT = 60
+TRAVEL_DATE = (datetime.date.today() + datetime.timedelta(days=10)).isoformat()
 
 
 def check(condition, message):
@@ -232,7 +234,7 @@ class Device:
         self.choose("نوع الخدمة", "تذكرة طيران")
         self.fill("المسافرون", traveler)
         self.wait(PICK_LISTED, traveler, what="traveller picked")
-        for label, value in [("تاريخ السفر", "2026-12-28"), ("إلى (الوجهة)", destination),
+        for label, value in [("تاريخ السفر", TRAVEL_DATE), ("إلى (الوجهة)", destination),
                              ("سعر البيع", "150"), ("التكلفة من المورد", "120")]:
             self.fill(label, value)
         self.click("إنشاء الحجز")
@@ -282,7 +284,7 @@ def offline_reports(server, device, numbers):
     """Reports come from the device's own database while the server is away; export needs the server and
     says so; printing goes through the host all the same."""
     server.stop()
-    device.go("/reports?from=2026-12-01&to=2026-12-31")
+    device.go(f"/reports?from={TRAVEL_DATE}&to={TRAVEL_DATE}")
     device.see("محسوب من بيانات هذا الجهاز: يعمل بدون اتصال، ويشمل ما وصل بآخر مزامنة.")
     for number in numbers:
         device.see(number)
@@ -297,6 +299,7 @@ def offline_reports(server, device, numbers):
     text = pdf_text(device.printed)
     check("مكتب الاختبار" in text and "محسوب من بيانات" not in text and "مزامنة الآن" not in text,
           "on paper: the office's print header, without the screen's notes and bars")
+    # The hyphen of a number, between two runs of opposite direction, may not survive the text extraction.
     check(all(re.search(r"\W*".join(number.split("-")), text) for number in numbers) and "الربح $" in text,
           "on paper: both bookings, with the last column of their table whole")
 
