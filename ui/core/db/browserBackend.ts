@@ -17,8 +17,16 @@ export function createSqlJsBackend(db: Database): SqlBackend {
       const statement = db.prepare(rewritePlaceholders(sql));
       try {
         statement.bind(toSqlValues(params));
+        // The column names read once: asking the engine for them on every row costs as much as the values.
         const rows: T[] = [];
-        while (statement.step()) rows.push(statement.getAsObject() as T);
+        let names: string[] | null = null;
+        while (statement.step()) {
+          names ??= statement.getColumnNames();
+          const values = statement.get();
+          const row: Row = {};
+          for (let i = 0; i < names.length; i++) row[names[i]] = values[i];
+          rows.push(row as T);
+        }
         return rows;
       } finally {
         statement.free();
