@@ -93,13 +93,14 @@ export function foldedReads(db: Db, tenantId: string, reads: LocalReads) {
       vouchers: ReportVoucher[];
       travelers: Record<string, ReportTraveler> | null;
     }> {
-      // The last condition is a loose bound: whatever the rule's rounding, a booking paid a whole unit beyond
-      // its sale owes nothing.
+      // The table read in its own order and then sorted: following the travel-date index would visit it row by
+      // row. The last condition is a loose bound: whatever the rule's rounding, a booking paid a whole unit
+      // beyond its sale owes nothing.
       const rows = await db.select(
-        `SELECT b.id, b.sale_amount, b.sale_currency, b.traveler_ids, b.status, b.created_at,
+        `SELECT b.id, b.sale_amount, b.sale_currency, b.traveler_ids, b.status, substr(b.created_at, 1, 10) AS created_at,
            total(CASE WHEN v.currency = b.sale_currency THEN ${SIGNED_IN_V} END) AS paid,
            count(CASE WHEN v.currency <> b.sale_currency THEN 1 END) AS converted
-         FROM bookings b LEFT JOIN vouchers v ON v.tenant_id = b.tenant_id AND v.booking_id = b.id
+         FROM bookings b NOT INDEXED LEFT JOIN vouchers v ON v.tenant_id = b.tenant_id AND v.booking_id = b.id
            AND v.party_type = 'traveler' AND v.type <> 'transfer'
          WHERE b.tenant_id = ? AND b.deleted_at IS NULL AND b.status <> 'cancelled'
          GROUP BY b.travel_date, b.created_at, b.rowid
@@ -159,7 +160,7 @@ export function foldedReads(db: Db, tenantId: string, reads: LocalReads) {
         db.select(
           `SELECT supplier_id, cost_currency, sale_currency, MIN(status) AS status, total(cost_amount) AS cost_amount,
              MIN(travel_date || ' ' || created_at) AS first_at
-           FROM bookings WHERE tenant_id = ? AND deleted_at IS NULL AND status <> 'cancelled'
+           FROM bookings NOT INDEXED WHERE tenant_id = ? AND deleted_at IS NULL AND status <> 'cancelled'
              AND supplier_id IS NOT NULL AND cost_amount IS NOT NULL
            GROUP BY supplier_id, cost_currency, sale_currency ORDER BY first_at`,
           [tenantId],

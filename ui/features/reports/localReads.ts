@@ -212,9 +212,10 @@ export function localReads(db: Db, tenantId: string) {
       if (filter.from) add("travel_date >= ?", filter.from);
       if (filter.to) add("travel_date <= ?", filter.to);
       if (filter.status) add("status = ?", filter.status);
+      // One status is a small part of the bookings: found by its index, then sorted.
       const rows = await db.select(
         `SELECT ${(filter.columns ?? BOOKING_COLUMNS).join(", ")}
-         FROM bookings WHERE ${where.join(" AND ")} ORDER BY travel_date, created_at, rowid`,
+         FROM bookings${filter.status ? " INDEXED BY bookings_tenant_status" : ""} WHERE ${where.join(" AND ")} ORDER BY travel_date, created_at, rowid`,
         params,
       );
       return rows.map(toReportBooking);

@@ -48,7 +48,10 @@ export function createLocalReports(deps: LocalReportDeps): ReportReader {
       const { r, folded } = await reads();
       const today = deps.today();
       const [pending, openBookings, documents] = await Promise.all([
-        r.bookings({ status: "docs_pending" }),
+        r.bookings({
+          status: "docs_pending",
+          columns: ["id", "number", "traveler_ids", "travel_date", "status"],
+        }),
         folded.openBookings(),
         r.visaDocuments({ from: today, to: addDays(today, VISA_WARNING_DAYS) }),
       ]);
