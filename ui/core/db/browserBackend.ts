@@ -38,10 +38,11 @@ export function createSqlJsBackend(db: Database): SqlBackend {
 /**
  * A new empty database. It lives in the engine's memory file system and is never persisted, so the
  * journal stays in memory and the one connection keeps its lock: each statement then skips the file
- * locking and journal files that otherwise cost most of its time.
+ * locking and journal files that otherwise cost most of its time. Sorts and temporary tables stay in memory
+ * too, as in the desktop's engine, rather than in files of that file system.
  */
 export function openSqlJsDatabase(SQL: SqlJsStatic): SqlBackend {
   const db = new SQL.Database();
-  db.exec("PRAGMA journal_mode = MEMORY; PRAGMA locking_mode = EXCLUSIVE;");
+  db.exec("PRAGMA journal_mode = MEMORY; PRAGMA locking_mode = EXCLUSIVE; PRAGMA temp_store = MEMORY;");
   return createSqlJsBackend(db);
 }

@@ -5,6 +5,8 @@ import type { ReportBooking, ReportTraveler, ReportVoucher } from "../../shared/
 import { toReportBooking, toReportVoucher, type LocalReads } from "./localReads";
 
 type Db = Pick<LocalDb, "select">;
+
+const EMPTY_VOUCHER: ReportVoucher = toReportVoucher({ type: "in", direction: "in", rate_to_base: 1 });
 type Row = Record<string, unknown>;
 
 // The report rules read every voucher and every booking of the office. The reads below hand them fewer records
@@ -18,6 +20,17 @@ const SIGNED_IN_V = "CASE WHEN v.direction = 'in' THEN v.amount ELSE -v.amount E
 
 /** A voucher made from the columns read; the fields of columns not read are empty. */
 const voucherOf = (row: Row): ReportVoucher => toReportVoucher(row);
+
+/** What a customer paid towards a booking in its own currency, as one voucher. */
+function paidVoucher(booking: ReportBooking, amount: number): ReportVoucher {
+  return {
+    ...EMPTY_VOUCHER,
+    bookingId: booking.id,
+    partyType: "traveler",
+    amount,
+    currency: booking.saleCurrency,
+  };
+}
 
 export function foldedReads(db: Db, tenantId: string, reads: LocalReads) {
   return {
@@ -93,11 +106,13 @@ export function foldedReads(db: Db, tenantId: string, reads: LocalReads) {
       vouchers: ReportVoucher[];
       travelers: Record<string, ReportTraveler> | null;
     }> {
-      // The table read in its own order and then sorted: following the travel-date index would visit it row by
-      // row. The last condition is a loose bound: whatever the rule's rounding, a booking paid a whole unit
-      // beyond its sale owes nothing.
+      // Bookings are keyed by row number rather than id, which is cheaper to read and is all the rule matches
+      // vouchers by; every one read is open, the only status the rule asks about. The table is read in its own
+      // order and then sorted: following the travel-date index would visit it row by row. The last condition is
+      // a loose bound: whatever the rule's rounding, a booking paid a whole unit beyond its sale owes nothing.
       const rows = await db.select(
-        `SELECT b.id, b.sale_amount, b.sale_currency, b.traveler_ids, b.status, substr(b.created_at, 1, 10) AS created_at,
+        `SELECT b.rowid AS id, b.sale_amount, b.sale_currency, b.traveler_ids,
+           substr(b.created_at, 1, 10) AS created_at,
            total(CASE WHEN v.currency = b.sale_currency THEN ${SIGNED_IN_V} END) AS paid,
            count(CASE WHEN v.currency <> b.sale_currency THEN 1 END) AS converted
          FROM bookings b NOT INDEXED LEFT JOIN vouchers v ON v.tenant_id = b.tenant_id AND v.booking_id = b.id
@@ -110,7 +125,7 @@ export function foldedReads(db: Db, tenantId: string, reads: LocalReads) {
       );
       const bookings = rows.map(toReportBooking);
       const travelers = directory ? await travelerDirectory(reads, bookings) : null;
-      const detailed = new Set<string>();
+      const detailed: string[] = [];
       const vouchers: ReportVoucher[] = [];
       rows.forEach((row, i) => {
         const booking = bookings[i];
@@ -120,29 +135,18 @@ export function foldedReads(db: Db, tenantId: string, reads: LocalReads) {
           isCurrencyCode(row.sale_currency) &&
           first !== undefined &&
           (!travelers || Object.hasOwn(travelers, first));
-        if (!plain) detailed.add(booking.id);
-        else {
-          vouchers.push(
-            voucherOf({
-              booking_id: booking.id,
-              party_type: "traveler",
-              type: "in",
-              direction: "in",
-              amount: row.paid,
-              currency: booking.saleCurrency,
-              rate_to_base: 1,
-            }),
-          );
-        }
+        if (plain) vouchers.push(paidVoucher(booking, Number(row.paid)));
+        else detailed.push(booking.id);
       });
-      if (detailed.size > 0) {
+      if (detailed.length > 0) {
         const own = await db.select(
-          `SELECT id, type, direction, amount, currency, rate_to_base, booking_id, party_type, party_id, party_name,
-             date, created_at
-           FROM vouchers WHERE tenant_id = ? AND booking_id IN (SELECT value FROM json_each(?))
-             AND party_type = 'traveler' AND type <> 'transfer'
-           ORDER BY date, created_at, rowid`,
-          [tenantId, JSON.stringify([...detailed])],
+          `SELECT b.rowid AS booking_id, v.type, v.direction, v.amount, v.currency, v.rate_to_base, v.party_type,
+             v.party_name, v.date
+           FROM vouchers v JOIN bookings b ON b.id = v.booking_id AND b.tenant_id = v.tenant_id
+           WHERE b.rowid IN (SELECT value FROM json_each(?)) AND v.tenant_id = ?
+             AND v.party_type = 'traveler' AND v.type <> 'transfer'
+           ORDER BY v.date, v.created_at, v.rowid`,
+          [JSON.stringify(detailed.map(Number)), tenantId],
         );
         vouchers.push(...own.map(voucherOf));
       }
