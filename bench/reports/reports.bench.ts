@@ -40,13 +40,6 @@ it(`computes every report over ${BOOKINGS} bookings and ${VOUCHERS} vouchers`, a
     }
     return median(times).toFixed(0);
   };
-  // The reads alone, to tell them from the computation in the figures below.
-  report(
-    `reading all ${VOUCHERS} vouchers from the local database, median: ${await timed(() => reads.vouchers())} ms`,
-  );
-  report(
-    `reading all ${BOOKINGS} bookings from the local database, median: ${await timed(() => reads.bookings())} ms`,
-  );
   const runs: [string, () => Promise<unknown>][] = [
     ["dashboard", () => reports.dashboard()],
     ["profit (one month)", () => reports.profit({ groupBy: "service" })],
@@ -69,4 +62,12 @@ it(`computes every report over ${BOOKINGS} bookings and ${VOUCHERS} vouchers`, a
       `report ${name} over ${BOOKINGS} bookings and ${VOUCHERS} vouchers, reads included, median: ${await timed(run)} ms (target ≤ 500 ms)`,
     );
   }
+  // For comparison, every row read whole, as the reports did before they read sums and folded vouchers. Last,
+  // so that the garbage these reads leave is not collected while a report is timed.
+  report(
+    `reading all ${VOUCHERS} vouchers from the local database, median: ${await timed(() => reads.vouchers())} ms`,
+  );
+  report(
+    `reading all ${BOOKINGS} bookings from the local database, median: ${await timed(() => reads.bookings())} ms`,
+  );
 });

@@ -5,8 +5,6 @@ import type { ReportBooking, ReportTraveler, ReportVoucher } from "../../shared/
 import { toReportBooking, toReportVoucher, type LocalReads } from "./localReads";
 
 type Db = Pick<LocalDb, "select">;
-
-const EMPTY_VOUCHER: ReportVoucher = toReportVoucher({ type: "in", direction: "in", rate_to_base: 1 });
 type Row = Record<string, unknown>;
 
 // The report rules read every voucher and every booking of the office. The reads below hand them fewer records
@@ -20,6 +18,8 @@ const SIGNED_IN_V = "CASE WHEN v.direction = 'in' THEN v.amount ELSE -v.amount E
 
 /** A voucher made from the columns read; the fields of columns not read are empty. */
 const voucherOf = (row: Row): ReportVoucher => toReportVoucher(row);
+
+const EMPTY_VOUCHER = voucherOf({ type: "in", direction: "in", amount: 0, rate_to_base: 1 });
 
 /** What a customer paid towards a booking in its own currency, as one voucher. */
 function paidVoucher(booking: ReportBooking, amount: number): ReportVoucher {
@@ -157,7 +157,8 @@ export function foldedReads(db: Db, tenantId: string, reads: LocalReads) {
      * The payables' input. Bookings: one per supplier and currencies with the sum of their open costs, in the
      * order of the first booking of each, and one without a supplier for each pair of currencies that a voucher
      * converts into. Vouchers: the supplier vouchers of open or unknown bookings, folded by supplier, currency
-     * and name (and by rate and date where the rule converts), in the order of the first of each.
+     * and name (and by rate and date where the rule converts), in the order of the first of each. Dates and
+     * times are text of fixed width, so a date joined to a time orders as the pair does.
      */
     async payables(): Promise<{ bookings: ReportBooking[]; vouchers: ReportVoucher[] }> {
       const [costs, paid] = await Promise.all([

@@ -68,10 +68,11 @@ export function createLocalReports(deps: LocalReportDeps): ReportReader {
             receivables: false,
           }
         : null;
-      // The rule counts the open bookings and the receivables from all bookings: those come from their own reads.
+      // The rule counts the open bookings and the receivables from every booking: those come from reads of
+      // their own.
       const shown = dashboard({ today, bookings: pending, travelers, documents, finance });
-      if (shown.finance && deps.can("finance.balances.view")) {
-        const owed = receivables({ ...(await folded.owed(false)), rates: finance!.rates, asOf: today });
+      if (finance && shown.finance && deps.can("finance.balances.view")) {
+        const owed = receivables({ ...(await folded.owed(false)), rates: finance.rates, asOf: today });
         shown.finance = {
           ...shown.finance,
           receivablesBase: owed.totalBase,
