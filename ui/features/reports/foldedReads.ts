@@ -99,9 +99,10 @@ export function foldedReads(db: Db, tenantId: string, reads: LocalReads) {
      * The receivables' input: the bookings that may still be owed something, in the bookings' order, with what
      * their customers paid. A booking's payments in its own currency come as one voucher; a booking paid in
      * another currency, or whose customer is known only by the name on its vouchers, keeps its vouchers, as
-     * the rule converts and names from them. With `directory`, also the travellers those bookings name.
+     * the rule converts and names from them. For `rows`, also the travellers those bookings name; without, only
+     * the total is wanted, which neither the bookings' order nor their creation days change.
      */
-    async owed(directory: boolean): Promise<{
+    async owed(rows: boolean): Promise<{
       bookings: ReportBooking[];
       vouchers: ReportVoucher[];
       travelers: Record<string, ReportTraveler> | null;
@@ -110,24 +111,25 @@ export function foldedReads(db: Db, tenantId: string, reads: LocalReads) {
       // vouchers by; every one read is open, the only status the rule asks about. The table is read in its own
       // order and then sorted: following the travel-date index would visit it row by row. The last condition is
       // a loose bound: whatever the rule's rounding, a booking paid a whole unit beyond its sale owes nothing.
-      const rows = await db.select(
-        `SELECT b.rowid AS id, b.sale_amount, b.sale_currency, b.traveler_ids,
-           substr(b.created_at, 1, 10) AS created_at,
+      const order = rows ? "b.travel_date, b.created_at, b.rowid" : "b.rowid";
+      const found = await db.select(
+        `SELECT b.rowid AS id, b.sale_amount, b.sale_currency, b.traveler_ids
+           ${rows ? ", substr(b.created_at, 1, 10) AS created_at" : ""},
            total(CASE WHEN v.currency = b.sale_currency THEN ${SIGNED_IN_V} END) AS paid,
            count(CASE WHEN v.currency <> b.sale_currency THEN 1 END) AS converted
          FROM bookings b NOT INDEXED LEFT JOIN vouchers v ON v.tenant_id = b.tenant_id AND v.booking_id = b.id
            AND v.party_type = 'traveler' AND v.type <> 'transfer'
          WHERE b.tenant_id = ? AND b.deleted_at IS NULL AND b.status <> 'cancelled'
-         GROUP BY b.travel_date, b.created_at, b.rowid
+         GROUP BY ${order}
          HAVING converted > 0 OR b.sale_amount - paid > -1
-         ORDER BY b.travel_date, b.created_at, b.rowid`,
+         ORDER BY ${order}`,
         [tenantId],
       );
-      const bookings = rows.map(toReportBooking);
-      const travelers = directory ? await travelerDirectory(reads, bookings) : null;
+      const bookings = found.map(toReportBooking);
+      const travelers = rows ? await travelerDirectory(reads, bookings) : null;
       const detailed: string[] = [];
       const vouchers: ReportVoucher[] = [];
-      rows.forEach((row, i) => {
+      found.forEach((row, i) => {
         const booking = bookings[i];
         const first = booking.travelerIds[0];
         const plain =
