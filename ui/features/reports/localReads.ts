@@ -115,7 +115,7 @@ export const PROFIT_BOOKING_COLUMNS: readonly BookingColumn[] = BOOKING_COLUMNS.
   (c) => c !== "supplier_id" && c !== "traveler_ids",
 );
 
-/** What a profit computation reads of the vouchers of a cancelled booking, and the expense lines of a month. */
+/** What a profit computation reads of the vouchers of a cancelled booking. */
 export const PROFIT_VOUCHER_COLUMNS: readonly VoucherColumn[] = [
   "type",
   "direction",
@@ -124,8 +124,13 @@ export const PROFIT_VOUCHER_COLUMNS: readonly VoucherColumn[] = [
   "rate_to_base",
   "booking_id",
   "party_type",
-  "party_name",
   "date",
+];
+
+/** And what a profit and loss also reads of the expenses of its month. */
+export const PNL_VOUCHER_COLUMNS: readonly VoucherColumn[] = [
+  ...PROFIT_VOUCHER_COLUMNS,
+  "party_name",
   "reverses_id",
   "reversed_by",
 ];

@@ -15,7 +15,12 @@ import {
   VISA_WARNING_DAYS,
 } from "../../shared/reports";
 import { foldedReads } from "./foldedReads";
-import { localReads, PROFIT_BOOKING_COLUMNS, PROFIT_VOUCHER_COLUMNS } from "./localReads";
+import {
+  localReads,
+  PNL_VOUCHER_COLUMNS,
+  PROFIT_BOOKING_COLUMNS,
+  PROFIT_VOUCHER_COLUMNS,
+} from "./localReads";
 import type { ReportReader } from "./types";
 
 export interface LocalReportDeps {
@@ -138,7 +143,7 @@ export function createLocalReports(deps: LocalReportDeps): ReportReader {
       const period = monthRange(shown);
       const [bookings, vouchers, rates] = await Promise.all([
         r.bookings({ ...period, columns: PROFIT_BOOKING_COLUMNS }),
-        r.vouchers({ profitOf: { ...period, expenses: true }, columns: PROFIT_VOUCHER_COLUMNS }),
+        r.vouchers({ profitOf: { ...period, expenses: true }, columns: PNL_VOUCHER_COLUMNS }),
         r.rates(),
       ]);
       return profitAndLoss({ bookings, vouchers, rates, serviceNames: {}, userNames: {}, month: shown });
