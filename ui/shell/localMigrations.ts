@@ -2,6 +2,7 @@ import type { LocalMigration } from "../core/db";
 import { bookingsMigrations } from "../features/bookings/migrations";
 import { documentsMigrations } from "../features/documents/migrations";
 import { financeMigrations } from "../features/finance/migrations";
+import { reportsMigrations } from "../features/reports/migrations";
 import { suppliersMigrations } from "../features/suppliers/migrations";
 import { travelersMigrations } from "../features/travelers/migrations";
 
@@ -12,4 +13,5 @@ export const appLocalMigrations: readonly LocalMigration[] = [
   ...suppliersMigrations,
   ...bookingsMigrations,
   ...financeMigrations,
+  ...reportsMigrations,
 ];

@@ -17,8 +17,16 @@ export function createSqlJsBackend(db: Database): SqlBackend {
       const statement = db.prepare(rewritePlaceholders(sql));
       try {
         statement.bind(toSqlValues(params));
+        // The column names read once: asking the engine for them on every row costs as much as the values.
         const rows: T[] = [];
-        while (statement.step()) rows.push(statement.getAsObject() as T);
+        let names: string[] | null = null;
+        while (statement.step()) {
+          names ??= statement.getColumnNames();
+          const values = statement.get();
+          const row: Row = {};
+          for (let i = 0; i < names.length; i++) row[names[i]] = values[i];
+          rows.push(row as T);
+        }
         return rows;
       } finally {
         statement.free();
@@ -30,10 +38,11 @@ export function createSqlJsBackend(db: Database): SqlBackend {
 /**
  * A new empty database. It lives in the engine's memory file system and is never persisted, so the
  * journal stays in memory and the one connection keeps its lock: each statement then skips the file
- * locking and journal files that otherwise cost most of its time.
+ * locking and journal files that otherwise cost most of its time. Sorts and temporary tables stay in memory
+ * too, as in the desktop's engine, rather than in files of that file system.
  */
 export function openSqlJsDatabase(SQL: SqlJsStatic): SqlBackend {
   const db = new SQL.Database();
-  db.exec("PRAGMA journal_mode = MEMORY; PRAGMA locking_mode = EXCLUSIVE;");
+  db.exec("PRAGMA journal_mode = MEMORY; PRAGMA locking_mode = EXCLUSIVE; PRAGMA temp_store = MEMORY;");
   return createSqlJsBackend(db);
 }

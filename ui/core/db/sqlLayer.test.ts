@@ -85,6 +85,22 @@ describe("parameters", () => {
   });
 });
 
+describe("sql.js rows", () => {
+  it("gives every row its columns by name, the last of a repeated name winning, and blobs as bytes", async () => {
+    const raw = await openEmptyBackend();
+    expect(
+      await raw.select(
+        "SELECT 1 AS a, 'x' AS b, 3 AS a UNION ALL SELECT 2, NULL, 4 UNION ALL SELECT 5, x'0102', 6",
+      ),
+    ).toEqual([
+      { a: 3, b: "x" },
+      { a: 4, b: null },
+      { a: 6, b: new Uint8Array([1, 2]) },
+    ]);
+    expect(await raw.select("SELECT 1 AS a WHERE 0")).toEqual([]);
+  });
+});
+
 describe("write queue", () => {
   it("runs writes in call order and isolates a failing section", async () => {
     const raw = await openEmptyBackend();

@@ -19,6 +19,8 @@ const currency = (v: unknown): string => (isCurrencyCode(v) ? v : BASE_CURRENCY)
 
 /** The traveller ids of a booking; anything unreadable gives none, non-text members are dropped. */
 export function parseTravelerIds(text: unknown): string[] {
+  // Also when the column was not read: a failed parse costs far more than the check.
+  if (text == null || text === "") return [];
   try {
     const value: unknown = JSON.parse(str(text));
     return Array.isArray(value) ? value.filter((id): id is string => typeof id === "string") : [];
@@ -68,12 +70,82 @@ export function toReportVoucher(r: Row): ReportVoucher {
   };
 }
 
+const BOOKING_COLUMNS = [
+  "id",
+  "number",
+  "service_type_id",
+  "supplier_id",
+  "traveler_ids",
+  "travel_date",
+  "sale_amount",
+  "sale_currency",
+  "cost_amount",
+  "cost_currency",
+  "status",
+  "created_by",
+  "created_at",
+] as const;
+
+const VOUCHER_COLUMNS = [
+  "id",
+  "type",
+  "direction",
+  "amount",
+  "currency",
+  "rate_to_base",
+  "cashbox_id",
+  "booking_id",
+  "party_type",
+  "party_id",
+  "party_name",
+  "note",
+  "date",
+  "number",
+  "local_number",
+  "reverses_id",
+  "reversed_by",
+  "created_at",
+] as const;
+
+export type BookingColumn = (typeof BOOKING_COLUMNS)[number];
+export type VoucherColumn = (typeof VOUCHER_COLUMNS)[number];
+
+/** What a profit computation reads of a booking. */
+export const PROFIT_BOOKING_COLUMNS: readonly BookingColumn[] = BOOKING_COLUMNS.filter(
+  (c) => c !== "supplier_id" && c !== "traveler_ids",
+);
+
+/** What a profit computation reads of the vouchers of a cancelled booking. */
+export const PROFIT_VOUCHER_COLUMNS: readonly VoucherColumn[] = [
+  "type",
+  "direction",
+  "amount",
+  "currency",
+  "rate_to_base",
+  "booking_id",
+  "party_type",
+  "date",
+];
+
+/** And what a profit and loss also reads of the expenses of its month. */
+export const PNL_VOUCHER_COLUMNS: readonly VoucherColumn[] = [
+  ...PROFIT_VOUCHER_COLUMNS,
+  "party_name",
+  "reverses_id",
+  "reversed_by",
+];
+
 export interface BookingFilter {
   from?: string;
   to?: string;
+  status?: string;
+  /** The columns to read; the others come back empty (the rule reading them must not need them). */
+  columns?: readonly BookingColumn[];
 }
 
 export interface VoucherFilter {
+  /** Dated on or after this day. */
+  from?: string;
   /** Dated on or before this day. */
   until?: string;
   cashboxId?: string;
@@ -84,17 +156,50 @@ export interface VoucherFilter {
    * cancelled bookings (the others take no voucher) and, with `expenses`, the expenses dated in it.
    */
   profitOf?: { from: string; to: string; expenses: boolean };
+  columns?: readonly VoucherColumn[];
+}
+
+export interface TravelerFilter {
+  withDuplicates?: boolean;
+  /** With `passportsExpiring`: only these travellers and those whose passport expires in the given days. */
+  ids?: readonly string[];
+  passportsExpiring?: { from: string; to: string };
 }
 
 /** A WHERE clause built from fixed SQL pieces; values are always bound. */
-function conditions(tenantId: string, ...fixed: string[]) {
-  const where = ["tenant_id = ?", ...fixed];
-  const params: unknown[] = [tenantId];
+function conditions(first: string, ...values: unknown[]) {
+  const where = [first];
+  const params: unknown[] = [...values];
   const add = (clause: string, ...values: unknown[]) => {
     where.push(clause);
     params.push(...values);
   };
   return { where, params, add };
+}
+
+/**
+ * The vouchers of a profit computation, found by row id in searches that each follow an index and keep to the
+ * office (a condition on the office beside them would have the engine read all its vouchers in date order).
+ */
+function profitScope(
+  tenantId: string,
+  profitOf: NonNullable<VoucherFilter["profitOf"]>,
+): [string, ...unknown[]] {
+  const { from, to, expenses } = profitOf;
+  const cancelled = `SELECT rowid FROM vouchers WHERE tenant_id = ? AND booking_id IN (SELECT id FROM bookings
+    WHERE tenant_id = ? AND deleted_at IS NULL AND status = 'cancelled' AND travel_date >= ? AND travel_date <= ?)`;
+  if (!expenses) return [`rowid IN (${cancelled})`, tenantId, tenantId, from, to];
+  return [
+    `rowid IN (${cancelled}
+      UNION SELECT rowid FROM vouchers WHERE tenant_id = ? AND date >= ? AND date <= ? AND type = 'expense')`,
+    tenantId,
+    tenantId,
+    from,
+    to,
+    tenantId,
+    from,
+    to,
+  ];
 }
 
 /** Every read of the reports, always inside one office. */
@@ -108,44 +213,32 @@ export function localReads(db: Db, tenantId: string) {
   };
   return {
     async bookings(filter: BookingFilter = {}): Promise<ReportBooking[]> {
-      const { where, params, add } = conditions(tenantId, "deleted_at IS NULL");
+      const { where, params, add } = conditions("tenant_id = ? AND deleted_at IS NULL", tenantId);
       if (filter.from) add("travel_date >= ?", filter.from);
       if (filter.to) add("travel_date <= ?", filter.to);
+      if (filter.status) add("status = ?", filter.status);
+      // One status is a small part of the bookings: found by its index, then sorted.
       const rows = await db.select(
-        `SELECT id, number, service_type_id, supplier_id, traveler_ids, travel_date, sale_amount, sale_currency,
-          cost_amount, cost_currency, status, created_by, created_at
-         FROM bookings WHERE ${where.join(" AND ")} ORDER BY travel_date, created_at`,
+        `SELECT ${(filter.columns ?? BOOKING_COLUMNS).join(", ")}
+         FROM bookings${filter.status ? " INDEXED BY bookings_tenant_status" : ""} WHERE ${where.join(" AND ")} ORDER BY travel_date, created_at, rowid`,
         params,
       );
       return rows.map(toReportBooking);
     },
 
     async vouchers(filter: VoucherFilter = {}): Promise<ReportVoucher[]> {
-      const { where, params, add } = conditions(tenantId);
+      const { where, params, add } = filter.profitOf
+        ? conditions(...profitScope(tenantId, filter.profitOf))
+        : conditions("tenant_id = ?", tenantId);
+      if (filter.from) add("date >= ?", filter.from);
       if (filter.until) add("date <= ?", filter.until);
       if (filter.cashboxId) add("cashbox_id = ?", filter.cashboxId);
       if (filter.balancesOnly) {
         where.push("type <> 'transfer' AND (booking_id IS NOT NULL OR party_type = 'supplier')");
       }
-      if (filter.profitOf) {
-        const { from, to, expenses } = filter.profitOf;
-        const cancelled = `booking_id IN (SELECT id FROM bookings WHERE tenant_id = ? AND deleted_at IS NULL
-          AND status = 'cancelled' AND travel_date >= ? AND travel_date <= ?)`;
-        if (expenses) {
-          add(
-            `(${cancelled} OR (type = 'expense' AND date >= ? AND date <= ?))`,
-            tenantId,
-            from,
-            to,
-            from,
-            to,
-          );
-        } else add(cancelled, tenantId, from, to);
-      }
       const rows = await db.select(
-        `SELECT id, type, direction, amount, currency, rate_to_base, cashbox_id, booking_id, party_type, party_id,
-          party_name, note, date, number, local_number, reverses_id, reversed_by, created_at
-         FROM vouchers WHERE ${where.join(" AND ")} ORDER BY date, created_at`,
+        `SELECT ${(filter.columns ?? VOUCHER_COLUMNS).join(", ")}
+         FROM vouchers WHERE ${where.join(" AND ")} ORDER BY date, created_at, rowid`,
         params,
       );
       return rows.map(toReportVoucher);
@@ -173,11 +266,22 @@ export function localReads(db: Db, tenantId: string) {
       }));
     },
 
-    async travelers(withDuplicates = false): Promise<ReportTraveler[]> {
+    async travelers(filter: TravelerFilter = {}): Promise<ReportTraveler[]> {
+      const { where, params, add } = conditions("tenant_id = ? AND deleted_at IS NULL", tenantId);
+      if (!filter.withDuplicates) where.push("duplicate_of IS NULL");
+      const { ids, passportsExpiring: expiring } = filter;
+      if (ids && expiring) {
+        add(
+          "(id IN (SELECT value FROM json_each(?)) OR (passport_expiry >= ? AND passport_expiry <= ?))",
+          JSON.stringify(ids),
+          expiring.from,
+          expiring.to,
+        );
+      } else if (ids) add("id IN (SELECT value FROM json_each(?))", JSON.stringify(ids));
+      else if (expiring) add("passport_expiry >= ? AND passport_expiry <= ?", expiring.from, expiring.to);
       const rows = await db.select(
-        `SELECT id, full_name, mobile, passport_no, passport_expiry FROM travelers
-         WHERE tenant_id = ? AND deleted_at IS NULL${withDuplicates ? "" : " AND duplicate_of IS NULL"}`,
-        [tenantId],
+        `SELECT id, full_name, mobile, passport_no, passport_expiry FROM travelers WHERE ${where.join(" AND ")}`,
+        params,
       );
       return rows.map((r) => ({
         id: str(r.id),
@@ -188,16 +292,20 @@ export function localReads(db: Db, tenantId: string) {
       }));
     },
 
-    /** Visa documents with an expiry date; null when this device keeps no documents. */
-    async visaDocuments(): Promise<ReportDocument[] | null> {
+    /** Visa documents with an expiry date (within `expiring`, when given); null when this device keeps none. */
+    async visaDocuments(expiring?: { from: string; to: string }): Promise<ReportDocument[] | null> {
       const present = await db.select(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'documents'",
       );
       if (present.length === 0) return null;
+      const { where, params, add } = conditions(
+        "tenant_id = ? AND deleted_at IS NULL AND type_key = 'visa' AND expiry_date IS NOT NULL",
+        tenantId,
+      );
+      if (expiring) add("expiry_date >= ? AND expiry_date <= ?", expiring.from, expiring.to);
       const rows = await db.select(
-        `SELECT traveler_id, type_key, expiry_date FROM documents
-         WHERE tenant_id = ? AND deleted_at IS NULL AND type_key = 'visa' AND expiry_date IS NOT NULL`,
-        [tenantId],
+        `SELECT traveler_id, type_key, expiry_date FROM documents WHERE ${where.join(" AND ")}`,
+        params,
       );
       return rows.map((r) => ({
         travelerId: str(r.traveler_id),

@@ -1,16 +1,26 @@
 import type { LocalDb } from "../../core/db";
 import {
+  addDays,
+  addMonths,
   cashMovement,
   dashboard,
   monthOf,
   monthRange,
+  PASSPORT_WARNING_MONTHS,
   payables,
   periodOrMonth,
   profitAndLoss,
   profitReport,
   receivables,
+  VISA_WARNING_DAYS,
 } from "../../shared/reports";
-import { localReads } from "./localReads";
+import { foldedReads } from "./foldedReads";
+import {
+  localReads,
+  PNL_VOUCHER_COLUMNS,
+  PROFIT_BOOKING_COLUMNS,
+  PROFIT_VOUCHER_COLUMNS,
+} from "./localReads";
 import type { ReportReader } from "./types";
 
 export interface LocalReportDeps {
@@ -25,45 +35,68 @@ export interface LocalReportDeps {
 
 /** The reports computed from this device's database with the shared report rules. */
 export function createLocalReports(deps: LocalReportDeps): ReportReader {
-  const reads = async () => localReads(await deps.db(), deps.tenantId());
+  const reads = async () => {
+    const db = await deps.db();
+    const tenantId = deps.tenantId();
+    const plain = localReads(db, tenantId);
+    return { r: plain, folded: foldedReads(db, tenantId, plain) };
+  };
   const userNames = (): Record<string, string> => {
     const user = deps.user();
     return user ? { [user.id]: user.name } : {};
-  };
-  const balancesInput = async () => {
-    const r = await reads();
-    const [bookings, vouchers, rates] = await Promise.all([
-      r.bookings(),
-      r.vouchers({ balancesOnly: true }),
-      r.rates(),
-    ]);
-    return { r, bookings, vouchers, rates, asOf: deps.today() };
   };
 
   return {
     source: "device",
 
     async dashboard() {
-      const r = await reads();
-      const [bookings, travelers, documents] = await Promise.all([
-        r.bookings(),
-        r.travelers(),
-        r.visaDocuments(),
+      const { r, folded } = await reads();
+      const today = deps.today();
+      const [pending, openBookings, documents] = await Promise.all([
+        r.bookings({
+          status: "docs_pending",
+          columns: ["id", "number", "traveler_ids", "travel_date", "status"],
+        }),
+        folded.openBookings(),
+        r.visaDocuments({ from: today, to: addDays(today, VISA_WARNING_DAYS) }),
       ]);
-      let finance = null;
-      if (deps.can("finance.view")) {
-        const [cashboxes, vouchers, rates] = await Promise.all([r.cashboxes(), r.vouchers(), r.rates()]);
-        finance = { cashboxes, vouchers, rates, receivables: deps.can("finance.balances.view") };
+      const named = [...pending.map((b) => b.travelerIds[0]), ...(documents ?? []).map((d) => d.travelerId)];
+      const travelers = await r.travelers({
+        ids: named.filter((id) => id !== undefined),
+        passportsExpiring: { from: today, to: addMonths(today, PASSPORT_WARNING_MONTHS) },
+      });
+      const finance = deps.can("finance.view")
+        ? {
+            cashboxes: await r.cashboxes(),
+            vouchers: await folded.dashboardVouchers(),
+            rates: await r.rates(),
+            receivables: false,
+          }
+        : null;
+      // The rule counts the open bookings and the receivables from every booking: those come from reads of
+      // their own.
+      const shown = dashboard({ today, bookings: pending, travelers, documents, finance });
+      if (finance && shown.finance && deps.can("finance.balances.view")) {
+        const owed = receivables({ ...(await folded.owed(false)), rates: finance.rates, asOf: today });
+        shown.finance = {
+          ...shown.finance,
+          receivablesBase: owed.totalBase,
+          missingRates: owed.missingRates,
+        };
       }
-      return dashboard({ today: deps.today(), bookings, travelers, documents, finance });
+      return { ...shown, openBookings };
     },
 
     async profit({ from, to, groupBy }) {
       const period = periodOrMonth(deps.today(), from, to);
-      const r = await reads();
+      const { r } = await reads();
       const [bookings, vouchers, rates, serviceNames] = await Promise.all([
-        r.bookings(period),
-        r.vouchers({ balancesOnly: true, profitOf: { ...period, expenses: false } }),
+        r.bookings({ ...period, columns: PROFIT_BOOKING_COLUMNS }),
+        r.vouchers({
+          balancesOnly: true,
+          profitOf: { ...period, expenses: false },
+          columns: PROFIT_VOUCHER_COLUMNS,
+        }),
         r.rates(),
         r.serviceNames(),
       ]);
@@ -80,32 +113,37 @@ export function createLocalReports(deps: LocalReportDeps): ReportReader {
 
     async cashMovement({ from, to, cashboxId }) {
       const period = periodOrMonth(deps.today(), from, to);
-      const r = await reads();
+      const { r, folded } = await reads();
       const [cashboxes, vouchers] = await Promise.all([
         r.cashboxes(),
-        r.vouchers({ until: period.to, cashboxId }),
+        folded.cashVouchers(period.from, period.to, cashboxId),
       ]);
       return cashMovement({ cashboxes, vouchers, ...period, cashboxId });
     },
 
     async receivables() {
-      const { r, ...input } = await balancesInput();
-      const travelers = await r.travelers(true);
-      return receivables({ ...input, travelers: Object.fromEntries(travelers.map((t) => [t.id, t])) });
+      const { r, folded } = await reads();
+      const [owed, rates] = await Promise.all([folded.owed(true), r.rates()]);
+      return receivables({ ...owed, rates, asOf: deps.today() });
     },
 
     async payables() {
-      const { r, ...input } = await balancesInput();
-      return payables({ ...input, supplierNames: await r.supplierNames() });
+      const { r, folded } = await reads();
+      const [input, rates, supplierNames] = await Promise.all([
+        folded.payables(),
+        r.rates(),
+        r.supplierNames(),
+      ]);
+      return payables({ ...input, rates, supplierNames, asOf: deps.today() });
     },
 
     async pnl(month) {
       const shown = month ?? monthOf(deps.today());
-      const r = await reads();
+      const { r } = await reads();
       const period = monthRange(shown);
       const [bookings, vouchers, rates] = await Promise.all([
-        r.bookings(period),
-        r.vouchers({ profitOf: { ...period, expenses: true } }),
+        r.bookings({ ...period, columns: PROFIT_BOOKING_COLUMNS }),
+        r.vouchers({ profitOf: { ...period, expenses: true }, columns: PNL_VOUCHER_COLUMNS }),
         r.rates(),
       ]);
       return profitAndLoss({ bookings, vouchers, rates, serviceNames: {}, userNames: {}, month: shown });
