@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "entities/kinds.hpp"
 #include "support.hpp"
 #include "util/util.hpp"
 
@@ -446,6 +447,55 @@ TEST_F(BookingsTest, TheListFiltersSearchesAndPagesInTheDatabase) {
   EXPECT_EQ(page["page"], 2);
   ASSERT_EQ(page["items"].size(), 1u);
   EXPECT_EQ(call("GET", "/bookings?status=lost").status, 422);
+}
+
+// A word that most of a large office matches is paged by walking the list's order; a rare one by sorting
+// its few matches. Either way a page holds the same records.
+TEST_F(BookingsTest, ASearchPagesAlikeWhetherManyOrFewMatch) {
+  constexpr int kMany = 2100, kFew = 7;
+  std::vector<std::string> many, few;
+  json batch = json::array();
+  for (int i = 0; i < kMany + kFew; ++i) {
+    const bool rare = i % 300 == 0 && static_cast<int>(few.size()) < kFew;
+    const std::string id = util::newUuid();
+    (rare ? few : many).push_back(id);
+    char number[24];
+    std::snprintf(number, sizeof number, "B2026-%05d", i + 1);
+    batch.push_back({{"id", id},
+                     {"number", number},
+                     {"serviceTypeId", types.at("flight")},
+                     {"travelerIds", {util::newUuid()}},
+                     {"travelDate", "2026-08-01"},
+                     {"details", {{"destination", rare ? "Baku" : "Istanbul"}}},
+                     {"saleAmount", 500},
+                     {"saleCurrency", "USD"},
+                     {"status", "processing"}});
+  }
+  store::transaction(server.db(), [&](store::Connection& c) {
+    app::entities::seed(c, app::entities::bookings(), office.tenantId, batch);
+    return 0;
+  });
+  // One seeding gives every record the same time, so the list's order is by id.
+  std::ranges::sort(many);
+  std::ranges::sort(few);
+  auto page = [&](const std::string& q, int number, int size) {
+    const json body = call("GET", "/bookings?q=" + q + "&page=" + std::to_string(number) +
+                                      "&pageSize=" + std::to_string(size))
+                          .body;
+    std::vector<std::string> ids;
+    for (const auto& item : body["items"]) ids.push_back(item["id"]);
+    return std::pair{body["total"].get<int>(), ids};
+  };
+  auto slice = [](const std::vector<std::string>& ids, std::size_t from, std::size_t count) {
+    return std::vector<std::string>(ids.begin() + static_cast<long>(from),
+                                    ids.begin() + static_cast<long>(std::min(ids.size(), from + count)));
+  };
+  const int manyMatched = static_cast<int>(many.size());
+  EXPECT_EQ(page("ist", 1, 20), std::pair(manyMatched, slice(many, 0, 20)));
+  EXPECT_EQ(page("ist", 30, 50), std::pair(manyMatched, slice(many, 29 * 50, 50)));
+  EXPECT_EQ(page("baku", 1, 5), std::pair(kFew, slice(few, 0, 5)));
+  EXPECT_EQ(page("baku", 2, 5), std::pair(kFew, slice(few, 5, 5)));
+  EXPECT_EQ(page("baku", 3, 5), std::pair(kFew, std::vector<std::string>{}));
 }
 
 TEST_F(BookingsTest, ServiceTypesStartWithTheDefaultsAndReachDevices) {

@@ -1,6 +1,7 @@
 #include "app/finance_balances.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <set>
 #include <unordered_map>
 
@@ -33,8 +34,7 @@ std::vector<std::string> firstTraveler(const std::string& list) {
   return {list.substr(open + 1, close - open - 1)};
 }
 
-rules::BalanceBooking bookingOf(const store::Row& row) {
-  rules::BalanceBooking b;
+void fillBooking(rules::BalanceBooking& b, const store::Row& row) {
   b.id = row.text(0);
   b.sale_currency = row.text(1);
   b.sale_amount = row.isNull(2) ? std::nullopt : std::optional{row.real(2)};
@@ -44,11 +44,15 @@ rules::BalanceBooking bookingOf(const store::Row& row) {
   b.traveler_ids = firstTraveler(row.text(6));
   b.status = row.text(7);
   b.date = row.optText(8);
+}
+
+rules::BalanceBooking bookingOf(const store::Row& row) {
+  rules::BalanceBooking b;
+  fillBooking(b, row);
   return b;
 }
 
-rules::Voucher voucherOf(const store::Row& row) {
-  rules::Voucher v;
+void fillVoucher(rules::Voucher& v, const store::Row& row) {
   v.id = row.text(0);
   v.type = row.text(1);
   v.direction = row.text(2);
@@ -67,15 +71,13 @@ rules::Voucher voucherOf(const store::Row& row) {
   v.reverses_id = row.optText(15);
   v.reversed_by = row.optText(16);
   v.created_at = row.text(17);
-  return v;
 }
 
 std::vector<rules::BalanceBooking> readBookings(store::Connection& conn, const std::string& where,
                                                 const store::Params& params) {
   std::vector<rules::BalanceBooking> out;
-  auto result = conn.query(kBookingColumns + where + " ORDER BY created_at, id", params);
-  out.reserve(result.rows.size());
-  for (const auto& row : result.rows) out.push_back(bookingOf(row));
+  conn.each(kBookingColumns + where + " ORDER BY created_at, id", params,
+            [&](const store::Row& row) { fillBooking(out.emplace_back(), row); });
   return out;
 }
 
@@ -84,32 +86,37 @@ constexpr const char* kBalanceVoucherColumns =
     "SELECT type, direction, amount, currency, rate_to_base, booking_id, party_id, party_name, date "
     "FROM vouchers WHERE tenant_id = ?1 AND party_type = ?2";
 
-std::vector<rules::Voucher> readPartyVouchers(store::Connection& conn, const std::string& tenantId,
-                                              const char* partyType, const char* where) {
-  std::vector<rules::Voucher> out;
-  auto result = conn.query(std::string{kBalanceVoucherColumns} + where + " ORDER BY created_at, id",
-                           {tenantId, partyType});
-  out.reserve(result.rows.size());
-  for (const auto& row : result.rows) {
-    rules::Voucher v;
-    v.type = row.text(0);
-    v.direction = row.text(1);
-    v.amount = row.real(2);
-    v.currency = row.text(3);
-    v.rate_to_base = row.real(4);
-    v.booking_id = row.optText(5);
-    v.party_type = partyType;
-    v.party_id = row.optText(6);
-    v.party_name = row.optText(7);
-    v.date = row.text(8);
-    out.push_back(std::move(v));
-  }
+// A whole office's vouchers of one party: a deque grows without moving what it holds, which for 100,000
+// vouchers is most of the read, and the rules' pointers into it stay valid.
+struct PartyVouchers {
+  std::deque<rules::Voucher> held;
+  std::vector<const rules::Voucher*> inOrder;
+};
+
+PartyVouchers readPartyVouchers(store::Connection& conn, const std::string& tenantId, const char* partyType,
+                                const char* where) {
+  PartyVouchers out;
+  conn.each(std::string{kBalanceVoucherColumns} + where + " ORDER BY created_at, id", {tenantId, partyType},
+            [&](const store::Row& row) {
+              auto& v = out.held.emplace_back();
+              v.type = row.text(0);
+              v.direction = row.text(1);
+              v.amount = row.real(2);
+              v.currency = row.text(3);
+              v.rate_to_base = row.real(4);
+              v.booking_id = row.optText(5);
+              v.party_type = partyType;
+              v.party_id = row.optText(6);
+              v.party_name = row.optText(7);
+              v.date = row.text(8);
+              out.inOrder.push_back(&v);
+            });
   return out;
 }
 
 Names readNames(store::Connection& conn, const std::string& sql, const std::string& tenantId) {
   Names names;
-  for (const auto& row : conn.query(sql, {tenantId}).rows) names.emplace(row.text(0), row.text(1));
+  conn.each(sql, {tenantId}, [&](const store::Row& row) { names.emplace(row.text(0), row.text(1)); });
   return names;
 }
 
@@ -147,9 +154,8 @@ store::Params withTenant(const std::string& tenantId, std::vector<std::string> v
 std::vector<rules::Voucher> readVouchers(store::Connection& conn, const std::string& where,
                                          const store::Params& params, std::string_view order) {
   std::vector<rules::Voucher> out;
-  auto result = conn.query(kVoucherColumns + where + std::string{order}, params);
-  out.reserve(result.rows.size());
-  for (const auto& row : result.rows) out.push_back(voucherOf(row));
+  conn.each(kVoucherColumns + where + std::string{order}, params,
+            [&](const store::Row& row) { fillVoucher(out.emplace_back(), row); });
   return out;
 }
 
@@ -168,8 +174,7 @@ std::string customerBalances(store::Connection& conn, const std::string& tenantI
   const auto vouchers = readPartyVouchers(conn, tenantId, "traveler", " AND booking_id IS NOT NULL");
   const auto names = travelerNames(conn, tenantId);
   util::JsonRows out;
-  for (const auto& row :
-       rules::customer_balances(bookings, rules::pointers(vouchers), readRates(conn, tenantId)))
+  for (const auto& row : rules::customer_balances(bookings, vouchers.inOrder, readRates(conn, tenantId)))
     out.row()
         .field("bookingId", row.booking_id)
         .field("travelerId", row.traveler_id)
@@ -186,8 +191,7 @@ std::string supplierBalances(store::Connection& conn, const std::string& tenantI
   const auto vouchers = readPartyVouchers(conn, tenantId, "supplier", " AND party_id IS NOT NULL");
   const auto names = supplierNames(conn, tenantId);
   util::JsonRows out;
-  for (const auto& row :
-       rules::supplier_balances(bookings, rules::pointers(vouchers), readRates(conn, tenantId)))
+  for (const auto& row : rules::supplier_balances(bookings, vouchers.inOrder, readRates(conn, tenantId)))
     out.row()
         .field("supplierId", row.supplier_id)
         .field("name", nameOf(names, row.supplier_id, row.party_name))

@@ -39,8 +39,7 @@ std::vector<std::string> textList(const std::string& text) {
   return out;
 }
 
-rules::ReportBooking bookingOf(const store::Row& row) {
-  rules::ReportBooking b;
+void fillBooking(rules::ReportBooking& b, const store::Row& row) {
   b.id = row.text(0);
   b.number = row.optText(1);
   b.service_type_id = row.text(2);
@@ -54,7 +53,6 @@ rules::ReportBooking bookingOf(const store::Row& row) {
   b.status = row.text(10);
   b.created_by = row.optText(11);
   b.created_at = row.text(12);
-  return b;
 }
 
 struct Period {
@@ -70,9 +68,8 @@ std::vector<rules::ReportBooking> readBookings(store::Connection& conn, const st
     params.insert(params.end(), {travelling->from, travelling->to});
   }
   std::vector<rules::ReportBooking> out;
-  auto result = conn.query(sql + kBookingOrder, params);
-  out.reserve(result.rows.size());
-  for (const auto& row : result.rows) out.push_back(bookingOf(row));
+  conn.each(sql + kBookingOrder, params,
+            [&](const store::Row& row) { fillBooking(out.emplace_back(), row); });
   return out;
 }
 
@@ -100,8 +97,9 @@ std::vector<rules::ReportTraveler> readTravelers(store::Connection& conn, const 
       "deleted_at IS NULL";
   if (!withDuplicates) sql += " AND duplicate_of IS NULL";
   std::vector<rules::ReportTraveler> out;
-  for (const auto& row : conn.query(sql + " ORDER BY id", {tenantId}).rows)
+  conn.each(sql + " ORDER BY id", {tenantId}, [&](const store::Row& row) {
     out.push_back({row.text(0), row.text(1), row.optText(2), row.optText(3), row.optText(4)});
+  });
   return out;
 }
 
@@ -119,7 +117,7 @@ std::vector<rules::ReportDocument> readVisas(store::Connection& conn, const std:
 // `sql` selects id and name of one office (?1).
 Names readNames(store::Connection& conn, const char* sql, const std::string& tenantId) {
   Names names;
-  for (const auto& row : conn.query(sql, {tenantId}).rows) names.emplace(row.text(0), row.text(1));
+  conn.each(sql, {tenantId}, [&](const store::Row& row) { names.emplace(row.text(0), row.text(1)); });
   return names;
 }
 

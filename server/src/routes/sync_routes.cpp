@@ -16,6 +16,8 @@ constexpr std::size_t kPushMaxChanges = 1000;
 constexpr std::int64_t kPullPageSize = 500;
 constexpr const char* kEpoch = "1970-01-01T00:00:00.000Z";
 
+std::string dumpText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 // The status route reports these per device (the device of the caller's token).
 void recordPush(store::Connection& c, const AccessClaims& who) {
   c.query(
@@ -87,23 +89,28 @@ http::Response pull(Services& s, Context& ctx) {
   for (auto& entry : page)
     if (!sent.contains({entry.table, entry.record["id"].get<std::string>()}))
       ordered.push_back(std::move(entry));
-  json changes = json::array();
-  for (auto& [table, record] : ordered) {
+  // Written as text change by change: a page of 500 records built as one JSON value first costs as much
+  // again as the reads.
+  std::string body = "{\"version\":" + std::to_string(version) +
+                     ",\"hasMore\":" + (hasMore ? "true" : "false") + ",\"changes\":[";
+  for (std::size_t i = 0; i < ordered.size(); ++i) {
+    auto& [table, record] = ordered[i];
     if (table == &entities::bookings().table) record = bookings::shownTo(std::move(record), who);
     const bool deleted = record.value("deletedAt", json{}).is_string();
     // Records keep no device clock; the time of their last change stands in for it.
     json clientTs = record.value("updatedAt", json{});
     if (!clientTs.is_string()) clientTs = record.value("createdAt", json{});
     if (!clientTs.is_string()) clientTs = kEpoch;
-    std::string id = record["id"];
-    changes.push_back({{"entity", table->name()},
-                       {"id", std::move(id)},
-                       {"op", deleted ? "delete" : "upsert"},
-                       {"data", std::move(record)},
-                       {"clientTs", std::move(clientTs)}});
+    body += i ? ",{\"entity\":\"" : "{\"entity\":\"";
+    body += table->name();  // a table's own name: nothing to escape
+    body += "\",\"id\":" + dumpText(record["id"]);
+    body += deleted ? ",\"op\":\"delete\",\"data\":" : ",\"op\":\"upsert\",\"data\":";
+    body += dumpText(record);
+    body += ",\"clientTs\":" + dumpText(clientTs) + "}";
   }
+  body += "]}";
   store::transaction(s.db, [&](store::Connection& c) { recordPull(c, who, version); });
-  return jsonResponse(200, {{"version", version}, {"changes", std::move(changes)}, {"hasMore", hasMore}});
+  return jsonTextResponse(200, std::move(body));
 }
 
 http::Response status(Services& s, Context& ctx) {

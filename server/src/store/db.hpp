@@ -35,7 +35,10 @@ struct UniqueViolation : DbError {
 
 class Row {
  public:
+  Row() = default;
   explicit Row(std::vector<Value> cells) : cells_{std::move(cells)} {}
+  // For a back end that refills one row in place as it steps through a result.
+  std::vector<Value>& cells() & { return cells_; }
   bool isNull(std::size_t col) const { return std::holds_alternative<std::nullptr_t>(cells_.at(col)); }
   std::string text(std::size_t col) const;
   std::optional<std::string> optText(std::size_t col) const;
@@ -63,6 +66,12 @@ class Connection {
  public:
   virtual ~Connection() = default;
   virtual Result query(std::string_view sql, const Params& params = {}) = 0;
+  // Hands each row to visit in turn. A back end that steps through its rows holds only one at a time, so a
+  // read of the whole office costs no memory for its rows; the row is valid only during the call.
+  virtual void each(std::string_view sql, const Params& params,
+                    const std::function<void(const Row&)>& visit) {
+    for (const auto& row : query(sql, params).rows) visit(row);
+  }
   // Runs several statements without parameters (migrations).
   virtual void script(std::string_view sql) = 0;
   // Opens a transaction that will write (SQLite takes the write lock at once, so it never deadlocks late).

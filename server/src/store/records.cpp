@@ -238,7 +238,9 @@ ListPage listRecords(Connection& conn, Dialect dialect, const Table& table, cons
         break;
     }
   }
-  if (!wordMatch.empty()) {
+  // Searched words: besides each word's own test, the rows the word index names.
+  const bool byWordIndex = !wordMatch.empty();
+  if (byWordIndex) {
     const std::string words = std::string{table.name()} + "_words";
     where +=
         " AND rowid IN (SELECT rowid FROM " + words + " WHERE " + words + " MATCH " + param(wordMatch) + ")";
@@ -248,18 +250,37 @@ ListPage listRecords(Connection& conn, Dialect dialect, const Table& table, cons
     checkColumn(table, o.substr(0, o.find(' ')));
     order += (order.empty() ? " ORDER BY " : ", ") + o;
   }
-  const std::string limit = param(query.limit), offset = param(query.offset);
-  // The page alone, so that an index in the list's order ends the read after the page; the total is counted
-  // apart, from the index, and only when the page does not tell it.
-  auto result = conn.query(
-      "SELECT " + table.selectList() + where + order + " LIMIT " + limit + " OFFSET " + offset, params);
+  const std::size_t filterParams = params.size();
+  auto readPage = [&](const std::string& from) {
+    params.resize(filterParams);
+    const std::string limit = param(query.limit), offset = param(query.offset);
+    return conn.query("SELECT " + table.selectList() + from + order + " LIMIT " + limit + " OFFSET " + offset,
+                      params);
+  };
+  auto count = [&](const std::string& from) {
+    params.resize(filterParams);
+    return conn.query("SELECT COUNT(*)" + from, params).one().integer(0);
+  };
   ListPage page;
-  const auto served = static_cast<std::int64_t>(result.rows.size());
-  if (served < query.limit && (served > 0 || query.offset == 0)) {
-    page.total = query.offset + served;
+  Result result;
+  if (!byWordIndex) {
+    // The page alone, so that an index in the list's order ends the read after the page; the total is
+    // counted apart, from the index, and only when the page does not tell it.
+    result = readPage(where);
+    const auto served = static_cast<std::int64_t>(result.rows.size());
+    if (served < query.limit && (served > 0 || query.offset == 0))
+      page.total = query.offset + served;
+    else
+      page.total = count(where);
   } else {
-    params.resize(params.size() - 2);
-    page.total = conn.query("SELECT COUNT(*)" + where, params).one().integer(0);
+    // The rows the word index names are counted first, read by their rowids (the unary + keeps the planner
+    // from walking the office's whole index instead). Few of them are then sorted directly; many are found
+    // soon enough by walking the list's order.
+    constexpr std::int64_t kSortedDirectlyUpTo = 2000;
+    std::string byWords = where;
+    byWords.replace(byWords.find(" WHERE tenant_id"), 16, " WHERE +tenant_id");
+    page.total = count(byWords);
+    if (page.total > query.offset) result = readPage(page.total <= kSortedDirectlyUpTo ? byWords : where);
   }
   page.items.reserve(result.rows.size());
   for (const auto& row : result.rows) page.items.push_back(table.toRecord(row));

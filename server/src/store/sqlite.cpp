@@ -28,33 +28,33 @@ class SqliteConnection final : public Connection {
     db_.reset(raw);
     if (rc != SQLITE_OK) throw DbError("cannot open the SQLite database: " + std::string{sqlite3_errstr(rc)});
     sqlite3_extended_result_codes(raw, 1);
+    // A 32 MiB page cache per connection (SQLite's default is 2 MiB): a search or a balance reads thousands
+    // of pages at random, and re-reading them through the system's cache cost more than the search itself.
     script(
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=10000; PRAGMA "
-        "foreign_keys=ON;");
+        "foreign_keys=ON; PRAGMA cache_size=-32768;");
   }
 
   Result query(std::string_view sql, const Params& params) override {
-    sqlite3_stmt* stmt = prepare(sql);
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    for (std::size_t i = 0; i < params.size(); ++i) bind(stmt, static_cast<int>(i + 1), params[i]);
     Result result;
-    const int columns = sqlite3_column_count(stmt);
-    for (;;) {
-      int rc = sqlite3_step(stmt);
-      if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) {
-        sqlite3_reset(stmt);
-        fail(rc);
-      }
-      std::vector<Value> cells;
-      cells.reserve(static_cast<std::size_t>(columns));
-      for (int c = 0; c < columns; ++c) cells.push_back(column(stmt, c));
+    run(sql, params, [&](sqlite3_stmt* stmt, int columns) {
+      std::vector<Value> cells(static_cast<std::size_t>(columns));
+      for (int c = 0; c < columns; ++c) readColumn(stmt, c, cells[static_cast<std::size_t>(c)]);
       result.rows.emplace_back(std::move(cells));
-    }
+    });
     result.affected = sqlite3_changes64(db_.get());
-    sqlite3_reset(stmt);
     return result;
+  }
+
+  void each(std::string_view sql, const Params& params,
+            const std::function<void(const Row&)>& visit) override {
+    Row row;
+    run(sql, params, [&](sqlite3_stmt* stmt, int columns) {
+      auto& cells = row.cells();
+      cells.resize(static_cast<std::size_t>(columns));
+      for (int c = 0; c < columns; ++c) readColumn(stmt, c, cells[static_cast<std::size_t>(c)]);
+      visit(row);
+    });
   }
 
   void script(std::string_view sql) override {
@@ -119,21 +119,55 @@ class SqliteConnection final : public Connection {
       sqlite3_bind_null(stmt, index);
   }
 
-  static Value column(sqlite3_stmt* stmt, int c) {
+  // Steps the statement and hands each row to onRow(stmt, columns).
+  template <typename OnRow>
+  void run(std::string_view sql, const Params& params, OnRow&& onRow) {
+    sqlite3_stmt* stmt = prepare(sql);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    for (std::size_t i = 0; i < params.size(); ++i) bind(stmt, static_cast<int>(i + 1), params[i]);
+    const int columns = sqlite3_column_count(stmt);
+    for (;;) {
+      int rc = sqlite3_step(stmt);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) {
+        sqlite3_reset(stmt);
+        fail(rc);
+      }
+      try {
+        onRow(stmt, columns);
+      } catch (...) {
+        sqlite3_reset(stmt);
+        throw;
+      }
+    }
+    sqlite3_reset(stmt);
+  }
+
+  // Text reuses the cell's buffer, so a row refilled in place allocates nothing once it has grown.
+  static void readColumn(sqlite3_stmt* stmt, int c, Value& into) {
     switch (sqlite3_column_type(stmt, c)) {
       case SQLITE_INTEGER:
-        return std::int64_t{sqlite3_column_int64(stmt, c)};
+        into = std::int64_t{sqlite3_column_int64(stmt, c)};
+        return;
       case SQLITE_FLOAT:
-        return sqlite3_column_double(stmt, c);
+        into = sqlite3_column_double(stmt, c);
+        return;
       case SQLITE_NULL:
-        return nullptr;
+        into = nullptr;
+        return;
       case SQLITE_BLOB: {
         auto data = static_cast<const char*>(sqlite3_column_blob(stmt, c));
-        return Bytes{std::string{data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))}};
+        into = Bytes{std::string{data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))}};
+        return;
       }
       default: {
         auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-        return std::string{text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))};
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
+        if (auto held = std::get_if<std::string>(&into))
+          held->assign(text, size);
+        else
+          into.emplace<std::string>(text, size);
       }
     }
   }
