@@ -29,12 +29,13 @@ arch=$(dpkg --print-architecture)
 desktop_deb=$out/tarvo_${version}_${arch}.deb
 server_deb=$out/tarvo-server_${version}_${arch}.deb
 
-dpkg-deb --contents "$desktop_deb" | grep -q ' ./usr/lib/tarvo/tarvo$' || fail "the desktop package holds the program"
-dpkg-deb --field "$desktop_deb" Depends | grep -q libwebkit2gtk-4.1 || fail "the desktop package depends on WebKitGTK"
+# Not grep -q: it stops reading at the first match, and dpkg-deb, killed by the broken pipe, fails the pipe.
+dpkg-deb --contents "$desktop_deb" | grep ' ./usr/lib/tarvo/tarvo$' >/dev/null || fail "the desktop package holds the program"
+dpkg-deb --field "$desktop_deb" Depends | grep libwebkit2gtk-4.1 >/dev/null || fail "the desktop package depends on WebKitGTK"
 ok "desktop package: $(dpkg-deb --field "$desktop_deb" Package Version | tr '\n' ' ')"
 for path in ./usr/bin/tarvo-server ./lib/systemd/system/tarvo-server.service ./etc/default/tarvo-server \
   ./usr/share/tarvo-server/ui/index.html; do
-  dpkg-deb --contents "$server_deb" | grep -q " $path\$" || fail "the server package holds $path"
+  dpkg-deb --contents "$server_deb" | grep " $path\$" >/dev/null || fail "the server package holds $path"
 done
 [ "$(dpkg-deb --ctrl-tarfile "$server_deb" | tar -xO ./conffiles)" = /etc/default/tarvo-server ] ||
   fail "the server's settings are a conffile"
@@ -43,7 +44,14 @@ ok "server package: program, unit, settings and interface"
 root=$work/root
 dpkg-deb -x "$server_deb" "$root"
 unit=$root/lib/systemd/system/tarvo-server.service
-systemd-analyze verify --root="$root" "$unit" 2>"$work/verify.log" || { cat "$work/verify.log"; fail "the unit verifies"; }
+# The package alone lacks the targets every unit depends on; an installed one finds the system's.
+mkdir -p "$root/usr/lib/systemd/system"
+cp -a /lib/systemd/system/*.target "$root/usr/lib/systemd/system/"
+# A misspelt key or value is only a warning to verify, but a unit that would run without it: any word fails.
+if ! systemd-analyze verify --root="$root" "$unit" >"$work/verify.log" 2>&1 || [ -s "$work/verify.log" ]; then
+  cat "$work/verify.log"
+  fail "the unit verifies"
+fi
 ok "systemd-analyze verify of the unit"
 
 # The unit's command line with the settings file's values, run as written (the folders under a temporary root).
