@@ -1,12 +1,11 @@
 #include "files/object_store.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "domain/documents/documents.hpp"
@@ -99,11 +98,27 @@ void FolderStore::put(std::string_view tenantId, std::string_view key, std::stri
 }
 
 std::optional<std::string> FolderStore::get(std::string_view tenantId, std::string_view key) const {
-  std::ifstream in{pathOf(tenantId, key), std::ios::binary};
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return std::move(bytes).str();
+  const fs::path file = pathOf(tenantId, key);
+  Descriptor in{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    throw std::runtime_error("cannot open " + file.string());
+  }
+  // Objects are replaced by renaming, never written in place, so the size holds while the file is open.
+  struct stat status {};
+  if (::fstat(in.fd, &status) != 0) throw std::runtime_error("cannot read " + file.string());
+  std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::read(in.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::runtime_error("cannot read " + file.string());
+    if (n == 0) {
+      bytes.resize(done);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return bytes;
 }
 
 }  // namespace tarvo::files
