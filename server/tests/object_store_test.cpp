@@ -87,6 +87,23 @@ TEST_P(ObjectStoreTest, RefusesKeysOutsideTheOffice) {
   EXPECT_EQ(objects->get(otherOffice, otherOffice + key.substr(office.size())), std::nullopt);
 }
 
+// PostgreSQL sends a statement's bytes as they are when they are all it returns, and as text beside other
+// columns; both must give the same bytes.
+TEST(DatabaseBytes, ReadTheSameAloneOrBesideText) {
+  auto db = store::openDatabase(freshDatabaseUrl(), 2);
+  files::DatabaseStore objects{*db};
+  const std::string office = util::newUuid();
+  const std::string key = domain::documents::file_key_of(office, util::newUuid(), util::newUuid());
+  objects.put(office, key, binary(70'000, 5));
+
+  EXPECT_EQ(objects.get(office, key), binary(70'000, 5));
+  auto row = store::read(*db, [&](store::Connection& c) {
+    return c.query("SELECT bytes, file_key FROM file_objects WHERE tenant_id = ?1", {office}).one();
+  });
+  EXPECT_EQ(row.text(1), key);
+  EXPECT_EQ(std::move(row).bytes(0), binary(70'000, 5));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ObjectStoreTest, ::testing::Values("folder", "database"),
                          [](const auto& info) { return info.param; });
 
