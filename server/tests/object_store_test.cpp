@@ -64,6 +64,22 @@ TEST_P(ObjectStoreTest, TakesObjectsUpToTheFileLimitOnly) {
   EXPECT_EQ(objects->get(office, tooLarge), std::nullopt);
 }
 
+TEST_P(ObjectStoreTest, TellsTheSizeAndTheFirstBytes) {
+  const std::string large = keyOf(office), small = keyOf(office), empty = keyOf(office);
+  objects->put(office, large, binary(kMaxFileBytes, 9));
+  objects->put(office, small, binary(5, 1));
+  objects->put(office, empty, "");
+
+  const auto head = objects->head(office, large, 12);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->size, kMaxFileBytes);
+  EXPECT_EQ(head->start, binary(12, 9));
+  EXPECT_EQ(objects->head(office, small, 12)->start, binary(5, 1));
+  EXPECT_EQ(objects->head(office, empty, 12)->size, 0u);
+  EXPECT_EQ(objects->head(office, keyOf(office), 12), std::nullopt);
+  EXPECT_THROW(objects->head(otherOffice, large, 12), std::invalid_argument);
+}
+
 TEST_P(ObjectStoreTest, RefusesKeysOutsideTheOffice) {
   const std::string key = keyOf(office);
   objects->put(office, key, "ours");
