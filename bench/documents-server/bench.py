@@ -83,26 +83,27 @@ def main():
             source = os.path.join(work, "source.jpg")
             with open(source, "wb") as out:
                 out.write(b"\xff\xd8\xff\xe0" + os.urandom(size - 4))
-            copies = os.path.join(work, "copies")
+            copies, fetched = os.path.join(work, "copies"), os.path.join(work, "fetched")
             os.makedirs(copies, exist_ok=True)
-            plain = timed(curl("-o", os.path.join(copies, str(i)), "file://" + source) for i in range(count))
-            shutil.rmtree(copies)
-
+            os.makedirs(fetched, exist_ok=True)
             ids = [str(uuid.uuid4()) for _ in range(count)]
             for i, traveler in zip(ids, travelers):
                 api(base, "POST", "/documents", {"id": i, "travelerId": traveler, "typeKey": "passport",
                                                  "mime": "image/jpeg", "size": size}, token)
-            puts = [api(base, "POST", f"/documents/{i}/upload-url", {}, token)["url"] for i in ids]
-            up = timed(curl("-X", "PUT", "-H", "Content-Type: image/jpeg", "--data-binary", "@" + source, url)
-                       for url in puts)
-            for i in ids:
+            # File by file, the copy, the upload and the download take turns, so that a change in the machine's
+            # load falls on all three alike.
+            plain = up = down = 0.0
+            for n, i in enumerate(ids):
+                plain += timed([curl("-o", os.path.join(copies, str(n)), "file://" + source)])
+                url = api(base, "POST", f"/documents/{i}/upload-url", {}, token)["url"]
+                # -T streams the file as the copy does; --data-binary would first read it whole into memory.
+                up += timed([curl("-T", source, "-H", "Content-Type: image/jpeg", url)])
                 assert api(base, "POST", f"/documents/{i}/confirm", {}, token)["uploadStatus"] == "uploaded"
-            gets = [api(base, "GET", f"/documents/{i}/download-url", None, token)["url"] for i in ids]
-            fetched = os.path.join(work, "fetched")
-            os.makedirs(fetched, exist_ok=True)
-            down = timed(curl("-o", os.path.join(fetched, str(n)), url) for n, url in enumerate(gets))
+                url = api(base, "GET", f"/documents/{i}/download-url", None, token)["url"]
+                down += timed([curl("-o", os.path.join(fetched, str(n)), url)])
             with open(os.path.join(fetched, "0"), "rb") as a, open(source, "rb") as b:
                 assert a.read() == b.read(), "downloaded bytes differ"
+            shutil.rmtree(copies)
             shutil.rmtree(fetched)
 
             mb = count * size / 1e6

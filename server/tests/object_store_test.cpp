@@ -64,6 +64,22 @@ TEST_P(ObjectStoreTest, TakesObjectsUpToTheFileLimitOnly) {
   EXPECT_EQ(objects->get(office, tooLarge), std::nullopt);
 }
 
+TEST_P(ObjectStoreTest, TellsTheSizeAndTheFirstBytes) {
+  const std::string large = keyOf(office), small = keyOf(office), empty = keyOf(office);
+  objects->put(office, large, binary(kMaxFileBytes, 9));
+  objects->put(office, small, binary(5, 1));
+  objects->put(office, empty, "");
+
+  const auto head = objects->head(office, large, 12);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->size, kMaxFileBytes);
+  EXPECT_EQ(head->start, binary(12, 9));
+  EXPECT_EQ(objects->head(office, small, 12)->start, binary(5, 1));
+  EXPECT_EQ(objects->head(office, empty, 12)->size, 0u);
+  EXPECT_EQ(objects->head(office, keyOf(office), 12), std::nullopt);
+  EXPECT_THROW(objects->head(otherOffice, large, 12), std::invalid_argument);
+}
+
 TEST_P(ObjectStoreTest, RefusesKeysOutsideTheOffice) {
   const std::string key = keyOf(office);
   objects->put(office, key, "ours");
@@ -85,6 +101,23 @@ TEST_P(ObjectStoreTest, RefusesKeysOutsideTheOffice) {
   EXPECT_THROW(objects->get("../" + office, key), std::invalid_argument);
   EXPECT_EQ(objects->get(office, key), "ours");
   EXPECT_EQ(objects->get(otherOffice, otherOffice + key.substr(office.size())), std::nullopt);
+}
+
+// PostgreSQL sends a statement's bytes as they are when they are all it returns, and as text beside other
+// columns; both must give the same bytes.
+TEST(DatabaseBytes, ReadTheSameAloneOrBesideText) {
+  auto db = store::openDatabase(freshDatabaseUrl(), 2);
+  files::DatabaseStore objects{*db};
+  const std::string office = util::newUuid();
+  const std::string key = domain::documents::file_key_of(office, util::newUuid(), util::newUuid());
+  objects.put(office, key, binary(70'000, 5));
+
+  EXPECT_EQ(objects.get(office, key), binary(70'000, 5));
+  auto row = store::read(*db, [&](store::Connection& c) {
+    return c.query("SELECT bytes, file_key FROM file_objects WHERE tenant_id = ?1", {office}).one();
+  });
+  EXPECT_EQ(row.text(1), key);
+  EXPECT_EQ(std::move(row).bytes(0), binary(70'000, 5));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ObjectStoreTest, ::testing::Values("folder", "database"),

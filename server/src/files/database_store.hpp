@@ -15,6 +15,8 @@ class DatabaseStore final : public ObjectStore {
   explicit DatabaseStore(store::Database& db) : db_{db} {}
   void put(std::string_view tenantId, std::string_view key, std::string_view bytes) override;
   std::optional<std::string> get(std::string_view tenantId, std::string_view key) const override;
+  std::optional<ObjectHead> head(std::string_view tenantId, std::string_view key,
+                                 std::size_t count) const override;
 
  private:
   store::Database& db_;

@@ -1,12 +1,11 @@
 #include "files/object_store.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "domain/documents/documents.hpp"
@@ -38,6 +37,31 @@ void writeAll(int fd, std::string_view bytes, const fs::path& file) {
     if (n <= 0) throw std::runtime_error("cannot write " + file.string());
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+// The object's size and its first `count` bytes (all of them for nullopt), or nullopt when there is none.
+// Objects are replaced by renaming, never written in place, so the size holds while the file is open.
+std::optional<ObjectHead> readObject(const fs::path& file, std::optional<std::size_t> count) {
+  Descriptor in{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    throw std::runtime_error("cannot open " + file.string());
+  }
+  struct stat status {};
+  if (::fstat(in.fd, &status) != 0) throw std::runtime_error("cannot read " + file.string());
+  ObjectHead head{static_cast<std::size_t>(status.st_size), {}};
+  head.start.resize(std::min(head.size, count.value_or(head.size)));
+  for (std::size_t done = 0; done < head.start.size();) {
+    const ssize_t n = ::read(in.fd, head.start.data() + done, head.start.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::runtime_error("cannot read " + file.string());
+    if (n == 0) {
+      head.start.resize(done);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return head;
 }
 
 }  // namespace
@@ -99,11 +123,14 @@ void FolderStore::put(std::string_view tenantId, std::string_view key, std::stri
 }
 
 std::optional<std::string> FolderStore::get(std::string_view tenantId, std::string_view key) const {
-  std::ifstream in{pathOf(tenantId, key), std::ios::binary};
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return std::move(bytes).str();
+  auto whole = readObject(pathOf(tenantId, key), std::nullopt);
+  if (!whole) return std::nullopt;
+  return std::move(whole->start);
+}
+
+std::optional<ObjectHead> FolderStore::head(std::string_view tenantId, std::string_view key,
+                                            std::size_t count) const {
+  return readObject(pathOf(tenantId, key), count);
 }
 
 }  // namespace tarvo::files

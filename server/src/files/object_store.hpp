@@ -9,12 +9,22 @@
 
 namespace tarvo::files {
 
+// An object's size and its first bytes.
+struct ObjectHead {
+  std::size_t size = 0;
+  std::string start;
+  bool operator==(const ObjectHead&) const = default;
+};
+
 class ObjectStore {
  public:
   virtual ~ObjectStore() = default;
   // Replaces the object whole: readers see the old bytes or the new ones, never a part.
   virtual void put(std::string_view tenantId, std::string_view key, std::string_view bytes) = 0;
   virtual std::optional<std::string> get(std::string_view tenantId, std::string_view key) const = 0;
+  // The size and at most `count` first bytes, without reading the rest.
+  virtual std::optional<ObjectHead> head(std::string_view tenantId, std::string_view key,
+                                         std::size_t count) const = 0;
 };
 
 // Segments of letters, digits, "-" and "_" joined by "/": nothing that names a parent or an absolute path.
@@ -32,6 +42,8 @@ class FolderStore final : public ObjectStore {
   explicit FolderStore(std::filesystem::path root);
   void put(std::string_view tenantId, std::string_view key, std::string_view bytes) override;
   std::optional<std::string> get(std::string_view tenantId, std::string_view key) const override;
+  std::optional<ObjectHead> head(std::string_view tenantId, std::string_view key,
+                                 std::size_t count) const override;
 
  private:
   std::filesystem::path pathOf(std::string_view tenantId, std::string_view key) const;

@@ -92,11 +92,11 @@ json signedDocument(Services& s, const Context& ctx) {
 }
 
 // The record after checking the stored object by its bytes: uploaded with the real type and size, or failed.
-json checkedUpload(const json& stored, const std::string& key, const std::string& bytes) {
+json checkedUpload(const json& stored, const std::string& key, const files::ObjectHead& object) {
   json next = stored;
-  const auto type = files::typeOfBytes(bytes);
-  if (type && bytes.size() <= static_cast<std::size_t>(rules::kMaxFileBytes))
-    next.update({{"uploadStatus", "uploaded"}, {"fileKey", key}, {"mime", *type}, {"size", bytes.size()}});
+  const auto type = files::typeOfBytes(object.start);
+  if (type && object.size <= static_cast<std::size_t>(rules::kMaxFileBytes))
+    next.update({{"uploadStatus", "uploaded"}, {"fileKey", key}, {"mime", *type}, {"size", object.size}});
   else
     next["uploadStatus"] = "failed";
   return next;
@@ -287,16 +287,16 @@ void documents(Router& router, Services& s) {
   router.add("POST", "/documents/:id/confirm", Access::need(kUpload), [&s](Context& ctx) {
     const std::string id = idParam(ctx, documentNotFound());
     const std::string tenantId = ctx.principal().tenantId;
-    // The object is read and checked before the transaction, which holds the write lock.
+    // The object's size and first bytes are read before the transaction, which holds the write lock.
     const std::string key =
         storageKey(store::read(s.db, [&](store::Connection& c) { return liveDocument(c, tenantId, id); }));
-    const auto bytes = s.files->get(tenantId, key);
-    if (!bytes) throw fileMissing();
+    const auto object = s.files->head(tenantId, key, files::kTypeBytes);
+    if (!object) throw fileMissing();
     return jsonResponse(200, store::transaction(s.db, [&](store::Connection& c) {
                           entities::Writer w{c, s.db.dialect(), ctx.principal()};
                           json stored = liveDocument(c, tenantId, id);
                           if (storageKey(stored) != key) throw fileMissing();
-                          return saveChange(w, stored, checkedUpload(stored, key, *bytes),
+                          return saveChange(w, stored, checkedUpload(stored, key, *object),
                                             entities::action::status);
                         }));
   });

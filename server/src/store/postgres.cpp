@@ -58,14 +58,16 @@ struct Parameters {
   Parameters& operator=(const Parameters&) = delete;
 };
 
-// A BYTEA column arrives in PostgreSQL's hex text form.
+// A BYTEA column arrives as it is when its statement asked for binary results, else in PostgreSQL's hex text
+// form.
 constexpr Oid kByteaOid = 17;
 
 Value cell(PGresult* res, int r, int c) {
   if (PQgetisnull(res, r, c)) return nullptr;
   const char* value = PQgetvalue(res, r, c);
-  if (PQftype(res, c) != kByteaOid)
-    return std::string{value, static_cast<std::size_t>(PQgetlength(res, r, c))};
+  const auto length = static_cast<std::size_t>(PQgetlength(res, r, c));
+  if (PQftype(res, c) != kByteaOid) return std::string{value, length};
+  if (PQfformat(res, c) == 1) return Bytes{std::string{value, length}};
   std::size_t size = 0;
   std::unique_ptr<unsigned char, decltype(&PQfreemem)> raw{
       PQunescapeBytea(reinterpret_cast<const unsigned char*>(value), &size), &PQfreemem};
@@ -129,6 +131,11 @@ class PgConnection final : public Connection {
   // unprepared.
   static constexpr std::size_t kMaxPrepared = 512;
 
+  struct Prepared {
+    std::string name;
+    bool binaryResults;  // every column it returns is BYTEA, so none needs the text form
+  };
+
   ResultPtr execute(std::string_view sql, const Parameters& p) {
     const int count = static_cast<int>(p.values.size());
     auto found = prepared_.find(std::string{sql});
@@ -138,13 +145,23 @@ class PgConnection final : public Connection {
       ResultPtr made{PQprepare(conn_.get(), name.c_str(), toPostgres(sql).c_str(), count, nullptr)};
       // A failed preparation (inside an aborted transaction, say) is reported by the unprepared run below.
       if (made && PQresultStatus(made.get()) == PGRES_COMMAND_OK)
-        found = prepared_.emplace(std::string{sql}, std::move(name)).first;
+        found = prepared_.emplace(std::string{sql}, Prepared{name, onlyBytes(name)}).first;
     }
     if (found != prepared_.end())
-      return ResultPtr{PQexecPrepared(conn_.get(), found->second.c_str(), count, p.values.data(),
-                                      p.lengths.data(), p.formats.data(), 0)};
+      return ResultPtr{PQexecPrepared(conn_.get(), found->second.name.c_str(), count, p.values.data(),
+                                      p.lengths.data(), p.formats.data(), found->second.binaryResults)};
     return ResultPtr{PQexecParams(conn_.get(), toPostgres(sql).c_str(), count, nullptr, p.values.data(),
                                   p.lengths.data(), p.formats.data(), 0)};
+  }
+
+  // Whether a prepared statement returns BYTEA columns only; false when it cannot tell.
+  bool onlyBytes(const std::string& name) {
+    ResultPtr described{PQdescribePrepared(conn_.get(), name.c_str())};
+    if (!described || PQresultStatus(described.get()) != PGRES_COMMAND_OK) return false;
+    const int cols = PQnfields(described.get());
+    for (int c = 0; c < cols; ++c)
+      if (PQftype(described.get(), c) != kByteaOid) return false;
+    return cols > 0;
   }
 
   void check(PGresult* res) {
@@ -158,7 +175,7 @@ class PgConnection final : public Connection {
   }
 
   std::unique_ptr<PGconn, ConnCloser> conn_;
-  std::unordered_map<std::string, std::string> prepared_;  // statement text -> prepared name
+  std::unordered_map<std::string, Prepared> prepared_;  // by statement text
 };
 
 }  // namespace
