@@ -68,6 +68,13 @@ void seedFinanceDemo(store::Connection& conn, store::Dialect dialect, const Crea
   voucher(usd, "USD", "in", "traveler", 300, 1, {{"partyId", ahmad}, {"partyName", "أحمد محمد الأحمد"}});
   voucher(syp, "SYP", "in", "traveler", 1300000, 13000,
           {{"partyId", khaled}, {"partyName", "خالد عمر السيد"}});
+  // The bank is fed from the main box before it pays the airline, so that no box of the demo runs negative.
+  finance::recordTransfer(w, {{"fromCashboxId", usd},
+                              {"toCashboxId", bank},
+                              {"amount", 500},
+                              {"toAmount", 500},
+                              {"date", today},
+                              {"note", "إيداع في البنك"}});
   voucher(bank, "USD", "out", "supplier", 200, 1,
           {{"partyId", airline}, {"partyName", "شركة الأجنحة للطيران"}, {"note", "دفعة مقدمة"}});
   voucher(usd, "USD", "expense", "expense", 50, 1, {{"partyName", "إيجار المكتب"}});
