@@ -741,6 +741,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string label = argv[1];
+  tarvo::util::keepFreedMemory();          // as the server's own main does
   spdlog::set_level(spdlog::level::warn);  // one figure per line: no line per recorded voucher
   using namespace tarvo;
   auto db = store::openDatabase(argv[2], 8);

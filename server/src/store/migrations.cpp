@@ -471,6 +471,10 @@ constexpr Migration kMigrations[] = {
     {"finance_008",
      "CREATE INDEX vouchers_party_money ON vouchers(tenant_id, party_type, created_at, id, booking_id, "
      "party_id, direction, amount, currency, rate_to_base, date, type, party_name);"},
+    // ...and the office's live bookings in the order they were made, also from one index alone.
+    {"balances_009",
+     "CREATE INDEX bookings_money ON bookings(tenant_id, created_at, id, sale_currency, sale_amount, "
+     "cost_currency, cost_amount, supplier_id, traveler_ids, status, travel_date) WHERE deleted_at IS NULL;"},
 };
 
 bool applied(Connection& conn, std::string_view id) {

@@ -1,5 +1,6 @@
 #include "util/util.hpp"
 
+#include <malloc.h>
 #include <sodium.h>
 
 #include <array>
@@ -105,6 +106,15 @@ std::vector<std::string> searchWords(std::string_view text) {
     start = end + 1;
   }
   return out;
+}
+
+void keepFreedMemory() {
+  // Document files and whole-office reads pass through buffers of megabytes (bodies, database results,
+  // answers). Freed memory is kept for the next request instead of going back to the kernel each time, which
+  // would cost a page fault per 4 KiB when it is touched again. Without these calls the limits follow each
+  // freed buffer's size.
+  mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 }
 
 }  // namespace tarvo::util

@@ -27,5 +27,7 @@ std::vector<std::string> searchWords(std::string_view text);
 std::string randomToken(std::size_t bytes = 32);
 // Hex SHA-256: refresh tokens are stored only in this form.
 std::string sha256Hex(std::string_view text);
+// Tunes the allocator for a server: freed buffers are kept for the next request.
+void keepFreedMemory();
 
 }  // namespace tarvo::util
