@@ -76,12 +76,15 @@ class Server:
         with urllib.request.urlopen(request, timeout=10) as reply:
             return json.loads(reply.read() or b"null")
 
-    def travelers(self, q=""):
+    def token(self):
         login = self.api("POST", "/auth/login", {"phone": PHONE, "password": PASSWORD,
                                                  "deviceId": "9b0e2a4c-1111-4222-8333-444455556666",
                                                  "deviceName": "e2e"})
+        return login["accessToken"]
+
+    def travelers(self, q=""):
         query = urllib.parse.urlencode({"q": q}) if q else ""
-        return self.api("GET", f"/travelers?{query}", token=login["accessToken"])
+        return self.api("GET", f"/travelers?{query}", token=self.token())
 
 
 # Page helpers run inside the web view; React sees values set through the native setter as typing.
@@ -116,6 +119,8 @@ const match = [...document.querySelectorAll('[role="option"]')].find((o) => o.te
 match?.click();
 return !!match;
 """
+# A field whose label starts with the text given (the rest names a currency).
+FILL_STARTING = FILL.replace("=== label", ".startsWith(label)")
 HAS_TEXT = "return document.body.innerText.includes(arguments[0]);"
 CARD = "[...document.querySelectorAll('article')].find((a) => a.querySelector('h3')?.textContent.trim() === arguments[0])"
 CARD_HAS_TEXT = f"return !!{CARD}?.innerText.includes(arguments[1]);"
@@ -304,6 +309,30 @@ def offline_reports(server, device, numbers):
           "on paper: both bookings, with the last column of their table whole")
 
 
+def online_cancel(server, device, number):
+    """Cancelling goes through the server, which records the customer's refund in the same step; the device
+    pulls that voucher and shows it among the booking's payments."""
+    server.start()
+    server.api("POST", "/cashboxes", {"name": "الصندوق الرئيسي", "currency": "USD", "type": "cash"},
+               token=server.token())
+    device.synced()
+    device.go("/bookings")
+    device.click(number, "td")
+    device.wait("return /^\\/bookings\\/[0-9a-f-]+$/.test(location.pathname)", what="booking details")
+    booking = device.session.execute("return location.pathname.split('/').pop()")
+    device.click("إلغاء الحجز")
+    device.fill("سبب الإلغاء", "ألغى العميل السفر")
+    device.wait(FILL_STARTING, "المبلغ المسترد للعميل", "30", what="refund field")
+    device.click("إلغاء الحجز", "dialog button")
+    device.see("ملغى: ألغى العميل السفر")
+    check(True, "online: the booking is cancelled through the server")
+    device.go(f"/finance?booking={booking}")
+    device.see("سندات هذا الحجز")
+    device.wait("return [...document.querySelectorAll('tbody tr')].some((r) => r.innerText.includes('استرداد') && "
+                "r.innerText.includes('30'))", what="refund voucher")
+    check(True, "the refund voucher reaches the device and shows among the booking's payments")
+
+
 def inside():
     work = os.environ["XDG_RUNTIME_DIR"]
     server = Server(work)
@@ -393,6 +422,7 @@ def inside():
         check(server.travelers("P55667788")["total"] == 1, "after the merge one record is left on both devices")
         numbers = offline_bookings(server, first, second)
         offline_reports(server, first, numbers)
+        online_cancel(server, first, numbers[0])
     except BaseException:
         for device in devices:
             try:
