@@ -306,10 +306,11 @@ std::vector<FeedEntry> readFeed(Connection& conn, std::span<const Table* const> 
   for (std::size_t i = 0; i < tables.size(); ++i) {
     if (!present[i]) continue;
     const Table& table = *tables[i];
-    auto rows = conn.query("SELECT " + table.selectList() + " FROM " + std::string{table.name()} +
-                               " WHERE tenant_id = ?1 AND version > ?2 AND version <= ?3",
-                           {tenantId, since, last});
-    for (const auto& row : rows.rows) entries.push_back({row.integer(2), {&table, table.toRecord(row)}});
+    conn.each("SELECT " + table.selectList() + " FROM " + std::string{table.name()} +
+                  " WHERE tenant_id = ?1 AND version > ?2 AND version <= ?3",
+              {tenantId, since, last}, [&](const Row& row) {
+                entries.push_back({row.integer(2), {&table, table.toRecord(row)}});
+              });
   }
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<FeedEntry> out;
