@@ -1,4 +1,3 @@
-import { appendFileSync } from "node:fs";
 import { it } from "vitest";
 import { OPEN_STATUSES } from "../../ui/shared/bookings";
 import {
@@ -8,6 +7,7 @@ import {
   types,
 } from "../../ui/features/bookings/testing";
 import type { BookingFilter } from "../../ui/features/bookings/types";
+import { median, report } from "../report";
 
 const BOOKINGS = 50_000;
 const CHUNK = 5_000;
@@ -38,15 +38,6 @@ const FILTERS: BookingFilter[] = [
   { status: "open", q: "غير موجود" },
   { q: "B-2026-004" },
 ];
-
-function report(line: string) {
-  const out = process.env.TARVO_BENCH_OUT;
-  if (out) appendFileSync(out, `${line}\n`);
-  else console.log(line);
-}
-
-const median = (values: number[]) =>
-  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 function row(n: number): string {
   const id = `60000000-0000-4000-8000-${String(n).padStart(12, "0")}`;

@@ -1,4 +1,3 @@
-import { appendFileSync } from "node:fs";
 import http from "node:http";
 import type { AddressInfo } from "node:net";
 import { expect, it } from "vitest";
@@ -13,16 +12,11 @@ import {
   openLocalDocuments,
 } from "../../ui/features/documents/testing";
 import { appLocalMigrations } from "../../ui/shell/localMigrations";
+import { report } from "../report";
 
 const FILES = 20;
 const BYTES = 1024 * 1024;
 const ROUNDS = 3;
-
-function report(line: string) {
-  const out = process.env.TARVO_BENCH_OUT;
-  if (out) appendFileSync(out, `${line}\n`);
-  else console.log(line);
-}
 
 /** Signed upload, the upload itself and the confirmation, as the office server answers them. */
 async function startServer() {

@@ -1,21 +1,12 @@
-import { appendFileSync } from "node:fs";
 import { it } from "vitest";
 import { openMigratedDb } from "../../ui/core/testing/sqljs";
 import { localReads } from "../../ui/features/reports/localReads";
 import { createLocalReports } from "../../ui/features/reports/localReports";
 import { TENANT, seedReportData } from "../../ui/features/reports/testing";
 import { BOOKINGS, TODAY, VOUCHERS, id, officeData } from "./office";
+import { median, report } from "../report";
 
 const ROUNDS = 3;
-
-function report(line: string) {
-  const out = process.env.TARVO_BENCH_OUT;
-  if (out) appendFileSync(out, `${line}\n`);
-  else console.log(line);
-}
-
-const median = (values: number[]) =>
-  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 it(`computes every report over ${BOOKINGS} bookings and ${VOUCHERS} vouchers`, async () => {
   const { raw, db } = await openMigratedDb();

@@ -1,9 +1,9 @@
-import { appendFileSync } from "node:fs";
 import { it } from "vitest";
 import {
   TENANT,
   openLocalRepository,
 } from "../../ui/features/suppliers/testing";
+import { median, report } from "../report";
 
 const SUPPLIERS = 5_000;
 const WORDS = [
@@ -33,15 +33,6 @@ const QUERIES = [
   "طيران النور",
   "حداد لبنان",
 ];
-
-function report(line: string) {
-  const out = process.env.TARVO_BENCH_OUT;
-  if (out) appendFileSync(out, `${line}\n`);
-  else console.log(line);
-}
-
-const median = (values: number[]) =>
-  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 it("searches 5,000 suppliers", async () => {
   const { raw, repository } = await openLocalRepository();

@@ -1,9 +1,9 @@
-import { appendFileSync } from "node:fs";
 import { screen } from "@testing-library/react";
 import { expect, it, vi } from "vitest";
 import { setTravelerRepositoryForTests } from "../../ui/features/travelers/repository";
 import { openLocalRepository, seedTravelers } from "../../ui/features/travelers/testing";
 import { renderRoutes, signedInAs } from "../../ui/shell/testing";
+import { median, report } from "../report";
 
 vi.mock("../../ui/core/sync", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../../ui/core/sync")>()),
@@ -49,15 +49,6 @@ const QUERIES = [
   "درويش سارة",
   "n01999",
 ];
-
-function report(line: string) {
-  const out = process.env.TARVO_BENCH_OUT;
-  if (out) appendFileSync(out, `${line}\n`);
-  else console.log(line);
-}
-
-const median = (values: number[]) =>
-  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 it("searches and lists 20,000 travellers", async () => {
   const { raw, repository } = await openLocalRepository();

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { BASE_URL, MANAGER, launchBrowser, newPage, screenshot, signIn } from "./harness.mjs";
+import { BASE_URL, MANAGER, launchBrowser, newPage, screenshot, signIn, toast } from "./harness.mjs";
 
 const NAV = "القائمة الرئيسية";
 const CLERK = { name: "سلمى الاستقبال", phone: "0933111222", password: "clerk-pass-1", newPassword: "clerk-pass-2" };
@@ -10,10 +10,6 @@ async function navItems(page) {
   const nav = page.getByRole("navigation", { name: NAV });
   await nav.waitFor();
   return nav.getByRole("link").allTextContents();
-}
-
-async function toast(page, text) {
-  await page.locator(".toast", { hasText: text }).first().waitFor();
 }
 
 async function addStaff(page, { name, phone, password }, roleName) {

@@ -7,13 +7,10 @@ import {
   launchBrowser,
   newPage,
   signIn,
+  toast,
 } from "./harness.mjs";
 
 // In a plain browser the bookings feature works on the server directly; cancelling records the refund there.
-async function toast(page, text) {
-  await page.locator(".toast", { hasText: text }).first().waitFor();
-}
-
 describe("bookings in the browser", () => {
   let browser;
   let page;

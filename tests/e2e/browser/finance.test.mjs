@@ -10,6 +10,7 @@ import {
   launchBrowser,
   newPage,
   signIn,
+  toast,
 } from "./harness.mjs";
 
 // The finance screens against the real routes, on an office seeded through the API: a traveller with a
@@ -33,10 +34,6 @@ const OFFICE = {
 };
 const TRAVELER_NAME = "ريم الحسن";
 const SUPPLIER_NAME = "فندق الياسمين";
-
-async function toast(page, text) {
-  await page.locator(".toast", { hasText: text }).first().waitFor();
-}
 
 /** The office as the test finds it: currencies, cashboxes, a traveller, a supplier and a booking. */
 async function seed() {

@@ -43,6 +43,11 @@ export async function signIn(page, phone, password, path = "/") {
   await page.getByRole("button", { name: "دخول" }).click();
 }
 
+/** Waits until a toast with this text shows. */
+export async function toast(page, text) {
+  await page.locator(".toast", { hasText: text }).first().waitFor();
+}
+
 export async function screenshot(page, name) {
   await page.screenshot({ path: path.join(ARTIFACTS, `${name}.png`) });
 }

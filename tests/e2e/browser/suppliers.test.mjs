@@ -6,13 +6,10 @@ import {
   launchBrowser,
   newPage,
   signIn,
+  toast,
 } from "./harness.mjs";
 
 // In a plain browser the suppliers feature works on the server directly.
-async function toast(page, text) {
-  await page.locator(".toast", { hasText: text }).first().waitFor();
-}
-
 async function fillSupplier(page, { name, type, phone, email }) {
   await page.getByLabel("اسم المورد").fill(name);
   await page.getByLabel("النوع", { exact: true }).selectOption(type);
