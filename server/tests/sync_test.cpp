@@ -1,5 +1,6 @@
 // Push and pull of the sync feed, and the office boundary around it.
 #include <map>
+#include <set>
 
 #include "records.hpp"
 #include "support.hpp"
@@ -90,6 +91,50 @@ TEST_F(Sync, PushingTheSameRequestTwiceGivesTheSameState) {
   EXPECT_EQ(again.body["accepted"].size(), 3u);
   EXPECT_EQ(pullAll(base), before);
   EXPECT_EQ(server.call("GET", "/api/v1/sync/status", nullptr, token).body["latestVersion"], base + 3);
+}
+
+// A push checks and writes its records together: each change sees the names the changes before it took or
+// freed, and every record of a large push reaches the feed under its own version.
+TEST_F(Sync, AChangeSeesTheNamesTheChangesBeforeItTookOrFreed) {
+  auto named = [](const std::string& id, const std::string& name) {
+    json record = soundRecord("suppliers", id);
+    record["name"] = name;
+    return record;
+  };
+  const std::string amal = util::newUuid();
+  ASSERT_EQ(push(change("suppliers", amal, "upsert", named(amal, "شركة الأمل"))).body["accepted"].size(), 1u);
+
+  json changes = json::array();
+  for (int i = 0; i < 300; ++i) {
+    const std::string id = util::newUuid();
+    changes.push_back(change("suppliers", id, "upsert", soundRecord("suppliers", id, i + 1)));
+  }
+  const std::string twin = util::newUuid(), heir = util::newUuid(), late = util::newUuid(),
+                    last = util::newUuid();
+  for (const json& c : {change("suppliers", twin, "upsert", named(twin, "شركه الامل")),  // taken
+                        change("suppliers", amal, "upsert", {{"name", "فندق النور"}}),   // frees it
+                        change("suppliers", heir, "upsert", named(heir, "شركة الامل")),  // takes it
+                        change("suppliers", late, "upsert", named(late, "فندق النور")),  // taken in this push
+                        change("suppliers", heir, "delete", {{"id", heir}}),             // frees it again
+                        change("suppliers", last, "upsert", named(last, "شركة الأمل"))})
+    changes.push_back(c);
+  auto reply = push(changes);
+  ASSERT_EQ(reply.status, 200) << reply.text;
+  std::set<std::string> refused;
+  for (const auto& r : reply.body["rejected"]) {
+    EXPECT_EQ(r["reason"], "يوجد مورد بنفس الاسم");
+    refused.insert(r["id"]);
+  }
+  EXPECT_EQ(refused, (std::set<std::string>{twin, late}));
+
+  auto rows = pullAll(base);
+  EXPECT_EQ(rows.size(), 303u);
+  EXPECT_EQ(rows[amal]["data"]["name"], "فندق النور");
+  EXPECT_EQ(rows[heir]["op"], "delete");
+  EXPECT_EQ(rows[last]["data"]["name"], "شركة الأمل");
+  std::set<std::int64_t> versions;
+  for (const auto& [id, row] : rows) versions.insert(row["data"]["version"].get<std::int64_t>());
+  EXPECT_EQ(versions.size(), rows.size());
 }
 
 TEST_F(Sync, EveryChangeIsAcceptedOrRejectedWithAReason) {

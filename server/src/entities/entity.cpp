@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "app/offices.hpp"
@@ -150,6 +151,82 @@ std::map<ChangeKey, std::optional<json>> loadTouched(Writer& w, const json& chan
   return touched;
 }
 
+// Records a push wrote, held back until a statement or a hook must see them and then written together: a
+// round trip per change was most of a push's time on a networked database.
+class PendingWrites {
+ public:
+  // `record` stays where it is until the flush; a record changed twice is written once, as it ends.
+  void add(const Entity& entity, const json& record) {
+    if (held_.insert(&record).second) byEntity_[&entity].push_back(&record);
+  }
+
+  void flush(store::Connection& conn, const std::string& tenantId) {
+    for (const auto& [entity, records] : byEntity_)
+      store::writeRecords(conn, entity->table, tenantId, records);
+    byEntity_.clear();
+    held_.clear();
+  }
+
+ private:
+  std::map<const Entity*, std::vector<const json*>> byEntity_;
+  std::set<const json*> held_;
+};
+
+std::string derivedText(const Entity& entity, std::string_view column, const json& record) {
+  for (const auto& c : entity.table.columns())
+    if (c.sql == column) return std::get<std::string>(c.derive(record));
+  throw std::logic_error("no derived column " + std::string{column});
+}
+
+// Which record holds each unique key that a push's records may take, as the push goes on: the stored holders
+// are read at once for the keys the changes would give, and any other key on demand.
+class UniqueKeys {
+ public:
+  UniqueKeys(const Entity& entity, PendingWrites& pending) : entity_{entity}, pending_{pending} {}
+
+  void preload(Writer& w, std::span<const json> candidates) {
+    std::vector<std::string> keys;
+    for (const json& record : candidates) keys.push_back(key(record));
+    std::ranges::sort(keys);
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (const auto& k : keys) holders_[k] = std::nullopt;
+    for (auto& [k, id] : liveHolders(w, keys)) holders_[k] = std::move(id);
+  }
+
+  bool takenByAnother(Writer& w, const json& record) {
+    const std::string k = key(record);
+    auto found = holders_.find(k);
+    if (found == holders_.end()) {
+      const auto stored = liveHolders(w, std::span{&k, 1});
+      found =
+          holders_.emplace(k, stored.empty() ? std::nullopt : std::optional{stored.begin()->second}).first;
+    }
+    return found->second && *found->second != record["id"].get<std::string>();
+  }
+
+  void written(const json* before, const json& after) {
+    if (before && isLive(*before))
+      if (auto it = holders_.find(key(*before));
+          it != holders_.end() && it->second == after["id"].get<std::string>())
+        it->second.reset();
+    if (isLive(after)) holders_[key(after)] = after["id"].get<std::string>();
+  }
+
+ private:
+  std::string key(const json& record) const {
+    return derivedText(entity_, entity_.uniqueLive->column, record);
+  }
+
+  std::map<std::string, std::string> liveHolders(Writer& w, std::span<const std::string> keys) {
+    pending_.flush(w.conn, w.who.tenantId);
+    return store::liveHolders(w.conn, entity_.table, w.who.tenantId, entity_.uniqueLive->column, keys);
+  }
+
+  const Entity& entity_;
+  PendingWrites& pending_;
+  std::map<std::string, std::optional<std::string>> holders_;
+};
+
 }  // namespace
 
 bool isLive(const json& record) { return record.value("deletedAt", json{}).is_null(); }
@@ -241,6 +318,23 @@ PushResult applyPush(Writer& w, const json& changes) {
   std::int64_t version = lockVersions(w.conn, w.who.tenantId);
   const std::int64_t first = version;
   auto touched = loadTouched(w, changes);
+  PendingWrites pending;
+  std::map<const Entity*, UniqueKeys> uniqueKeys;
+  {
+    // The records the changes would give, as far as can be told before checking them.
+    std::map<const Entity*, std::vector<json>> candidates;
+    for (const auto& change : changes) {
+      const json entity = change.value("entity", json{}), id = change.value("id", json{});
+      const Entity* kind = entity.is_string() ? byName(entity.get<std::string>()) : nullptr;
+      if (!kind || !kind->uniqueLive || change.value("op", json{}) != "upsert" || !id.is_string()) continue;
+      const auto stored = touched.find({kind, util::lowerAscii(id.get<std::string>())});
+      json record = stored != touched.end() && stored->second ? *stored->second : kind->defaults;
+      if (const json data = change.value("data", json{}); data.is_object()) record.update(data);
+      candidates[kind].push_back(std::move(record));
+    }
+    for (const auto& [kind, records] : candidates)
+      uniqueKeys.try_emplace(kind, *kind, pending).first->second.preload(w, records);
+  }
 
   std::vector<const json*> ordered;
   for (bool last : {false, true})
@@ -331,8 +425,13 @@ PushResult applyPush(Writer& w, const json& changes) {
       refusal = std::nullopt;
     } else {
       if (!refusal) refusal = missingMember(*entity, record);
-      if (!refusal && entity->beforePush)
+      if (!refusal && entity->uniqueLive &&
+          uniqueKeys.try_emplace(entity, *entity, pending).first->second.takenByAnother(w, record))
+        refusal = std::string{entity->uniqueLive->taken};
+      if (!refusal && entity->beforePush) {
+        pending.flush(w.conn, w.who.tenantId);
         refusal = entity->beforePush(w, stored ? &*stored : nullptr, record);
+      }
     }
     if (refusal) {
       reject(std::move(*refusal));
@@ -345,15 +444,18 @@ PushResult applyPush(Writer& w, const json& changes) {
       continue;
     }
     record["version"] = ++version;
-    store::writeRecord(w.conn, entity->table, w.who.tenantId, record, version);
+    if (auto keys = uniqueKeys.find(entity); keys != uniqueKeys.end())
+      keys->second.written(stored ? &*stored : nullptr, record);
     audits.add(w.who, entity->name(), id,
                deleting ? action::remove
                : stored ? action::update
                         : action::create,
                stored ? *stored : json{}, record);
     stored = std::move(record);
+    pending.add(*entity, *stored);
     result.accepted.push_back(rawId);
   }
+  pending.flush(w.conn, w.who.tenantId);
   if (version != first) advanceVersions(w.conn, w.who.tenantId, version);
   audits.write(w.conn);
   return result;

@@ -61,7 +61,14 @@ struct Entity {
   // The shared rules on the record as it will be stored, given its ruled members that are not null: the
   // normalised members, or the first message of each failing field.
   domain::validation::Result (*check)(const json& record) = nullptr;
-  // Last step before a pushed record is written: may adjust the record or answer why it is refused.
+  // A derived column that only one live record of the office may hold, and the reason a push is refused for
+  // it. A push checks all its records against it at once.
+  struct UniqueKey {
+    std::string_view column, taken;
+  };
+  std::optional<UniqueKey> uniqueLive = std::nullopt;
+  // Last step before a pushed record is written: may adjust the record or answer why it is refused. It sees
+  // the records the push wrote before it.
   std::optional<std::string> (*beforePush)(Writer&, const json* stored, json& record) = nullptr;
   std::vector<Parent> parents = {};
   // Applied after the other kinds of the same push, so its checks see the records pushed with it (a

@@ -68,11 +68,6 @@ domain::validation::Result checkSupplier(const json& record) {
   return domain::suppliers::validate_supplier_input(record);
 }
 
-std::optional<std::string> uniqueSupplierName(Writer& w, const json*, json& record) {
-  if (supplierNameTaken(w, record)) return std::string{kSupplierNameTaken};
-  return std::nullopt;
-}
-
 store::Value supplierNameKey(const json& record) { return nameKey(record, "name"); }
 
 std::string textOf(const json& record, const char* member) {
@@ -209,7 +204,7 @@ const Entity& suppliers() {
       .defaults = {{"currency", "USD"}, {"isActive", true}},
       .ruled = {"name", "type", "contactName", "phone", "email", "country", "currency", "notes"},
       .check = checkSupplier,
-      .beforePush = uniqueSupplierName};
+      .uniqueLive = Entity::UniqueKey{"name_key", kSupplierNameTaken}};
   return entity;
 }
 

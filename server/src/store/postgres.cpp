@@ -81,7 +81,10 @@ class PgConnection final : public Connection {
     if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK)
       throw DbError("cannot connect to PostgreSQL: " +
                     std::string{conn_ ? PQerrorMessage(conn_.get()) : "no memory"});
-    script("SET client_min_messages = warning");
+    // Statements stay prepared but are planned for their values each time: one plan cannot fit both an
+    // office of ten records and one of a hundred thousand, and only a plan made for its values hashes a long
+    // IN list instead of comparing every row with every item.
+    script("SET client_min_messages = warning; SET plan_cache_mode = force_custom_plan");
   }
 
   Result query(std::string_view sql, const Params& params) override {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 namespace tarvo::store {
@@ -65,19 +67,27 @@ json cellValue(const Column& column, const Row& row, std::size_t at) {
 Table::Table(std::string_view name, std::vector<Column> columns) : name_{name}, columns_{std::move(columns)} {
   selectList_ = std::string{kHeader};
   selected_ = kHeaderColumns;
-  std::string names{kHeader}, values = "?1, ?2, ?3", updates = "version = excluded.version";
-  std::size_t n = kHeaderColumns;
+  insertColumns_ = std::string{kHeader};
+  upsertSet_ = "version = excluded.version";
   for (const auto& c : columns_) {
     if (!c.wire.empty()) {
       selectList_ += ", " + std::string{c.sql};
       ++selected_;
     }
-    names += ", " + std::string{c.sql};
-    values += ", " + placeholder(++n);
-    updates += ", " + std::string{c.sql} + " = excluded." + std::string{c.sql};
+    insertColumns_ += ", " + std::string{c.sql};
+    upsertSet_ += ", " + std::string{c.sql} + " = excluded." + std::string{c.sql};
   }
-  upsertSql_ = "INSERT INTO " + name_ + " (" + names + ") VALUES (" + values +
-               ") ON CONFLICT (tenant_id, id) DO UPDATE SET " + updates;
+}
+
+std::string Table::upsertSql(std::size_t rows) const {
+  const std::size_t width = kHeaderColumns + columns_.size();
+  std::string sql = "INSERT INTO " + name_ + " (" + insertColumns_ + ") VALUES ";
+  for (std::size_t r = 0; r < rows; ++r) {
+    sql += r ? ", (" : "(";
+    for (std::size_t c = 0; c < width; ++c) sql += (c ? ", " : "") + placeholder(r * width + c + 1);
+    sql += ")";
+  }
+  return sql += " ON CONFLICT (tenant_id, id) DO UPDATE SET " + upsertSet_;
 }
 
 const Column* Table::column(std::string_view wire) const {
@@ -133,30 +143,34 @@ std::optional<json> findRecord(Connection& conn, const Table& table, const std::
   return table.toRecord(rows.one());
 }
 
-std::vector<json> findRecords(Connection& conn, const Table& table, const std::string& tenantId,
-                              std::span<const std::string> ids) {
-  std::vector<json> out;
-  // Chunks keep the statement within every engine's parameter limit and its text among few cached forms.
-  constexpr std::size_t kChunk = 100;
-  for (std::size_t start = 0; start < ids.size(); start += kChunk) {
-    const std::size_t count = std::min(kChunk, ids.size() - start);
-    std::string sql = "SELECT " + table.selectList() + " FROM " + std::string{table.name()} +
-                      " WHERE tenant_id = ?1 AND id IN (";
+namespace {
+
+// Runs `sql`, which ends in "IN (", over `keys` in chunks, each padded to a power of two by repeating its
+// last key: a handful of statement texts then serves every size, each prepared once per connection, and a
+// chunk stays within every engine's parameter limit.
+void eachInChunks(Connection& conn, const std::string& sql, const std::string& tenantId,
+                  std::span<const std::string> keys, const std::function<void(const Row&)>& visit) {
+  constexpr std::size_t kChunk = 512;
+  for (std::size_t start = 0; start < keys.size(); start += kChunk) {
+    const std::size_t count = std::min(kChunk, keys.size() - start);
+    std::size_t padded = 1;
+    while (padded < count) padded *= 2;
+    std::string text = sql;
     Params params{tenantId};
-    for (std::size_t i = 0; i < count; ++i) {
-      sql += (i ? ", " : "") + placeholder(i + 2);
-      params.push_back(ids[start + i]);
+    params.reserve(padded + 1);
+    for (std::size_t i = 0; i < padded; ++i) {
+      text += (i ? ", " : "") + placeholder(i + 2);
+      params.push_back(keys[start + std::min(i, count - 1)]);
     }
-    sql += ")";
-    for (const auto& row : conn.query(sql, params).rows) out.push_back(table.toRecord(row));
+    conn.each(text + ")", params, visit);
   }
-  return out;
 }
 
-void writeRecord(Connection& conn, const Table& table, const std::string& tenantId, const json& record,
-                 std::int64_t version) {
-  Params params{record.at("id").get<std::string>(), tenantId, version};
-  params.reserve(kHeaderColumns + table.columns().size());
+void appendRow(const Table& table, const std::string& tenantId, const json& record, std::int64_t version,
+               Params& params) {
+  params.push_back(record.at("id").get<std::string>());
+  params.push_back(tenantId);
+  params.push_back(version);
   for (const auto& c : table.columns()) {
     if (c.derive) {
       params.push_back(c.derive(record));
@@ -167,7 +181,57 @@ void writeRecord(Connection& conn, const Table& table, const std::string& tenant
     if (!value) throw DbError("member " + std::string{c.wire} + " does not fit its column");
     params.push_back(std::move(*value));
   }
-  conn.query(table.upsertSql(), params);
+}
+
+}  // namespace
+
+std::vector<json> findRecords(Connection& conn, const Table& table, const std::string& tenantId,
+                              std::span<const std::string> ids) {
+  std::vector<json> out;
+  std::set<std::string> seen;  // padding repeats a key
+  eachInChunks(conn,
+               "SELECT " + table.selectList() + " FROM " + std::string{table.name()} +
+                   " WHERE tenant_id = ?1 AND id IN (",
+               tenantId, ids, [&](const Row& row) {
+                 if (seen.insert(row.text(0)).second) out.push_back(table.toRecord(row));
+               });
+  return out;
+}
+
+std::map<std::string, std::string> liveHolders(Connection& conn, const Table& table,
+                                               const std::string& tenantId, std::string_view column,
+                                               std::span<const std::string> values) {
+  checkColumn(table, column);
+  std::map<std::string, std::string> out;
+  eachInChunks(conn,
+               "SELECT " + std::string{column} + ", id FROM " + std::string{table.name()} +
+                   " WHERE tenant_id = ?1 AND deleted_at IS NULL AND " + std::string{column} + " IN (",
+               tenantId, values, [&](const Row& row) { out.emplace(row.text(0), row.text(1)); });
+  return out;
+}
+
+void writeRecord(Connection& conn, const Table& table, const std::string& tenantId, const json& record,
+                 std::int64_t version) {
+  Params params;
+  params.reserve(kHeaderColumns + table.columns().size());
+  appendRow(table, tenantId, record, version, params);
+  conn.query(table.upsertSql(1), params);
+}
+
+void writeRecords(Connection& conn, const Table& table, const std::string& tenantId,
+                  std::span<const json* const> records) {
+  // Statements of 128, 64, ... rows: few texts, each within every engine's parameter limit.
+  constexpr std::size_t kMostRows = 128;
+  for (std::size_t start = 0; start < records.size();) {
+    std::size_t rows = kMostRows;
+    while (rows > records.size() - start) rows /= 2;
+    Params params;
+    params.reserve(rows * (kHeaderColumns + table.columns().size()));
+    for (std::size_t r = start; r < start + rows; ++r)
+      appendRow(table, tenantId, *records[r], records[r]->at("version").get<std::int64_t>(), params);
+    conn.query(table.upsertSql(rows), params);
+    start += rows;
+  }
 }
 
 ListPage listRecords(Connection& conn, Dialect dialect, const Table& table, const std::string& tenantId,

@@ -3,6 +3,7 @@
 // has one typed column per member, plus `tenant_id`, `id` and `version` (unique per tenant, the sync feed's
 // order). Every statement here is bounded by the tenant.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,14 +48,15 @@ class Table {
 
   const std::string& selectList() const { return selectList_; }
   std::size_t selectedColumns() const { return selected_; }
-  const std::string& upsertSql() const { return upsertSql_; }
+  // Inserts or replaces `rows` records in one statement.
+  std::string upsertSql(std::size_t rows) const;
 
  private:
   std::string name_;
   std::vector<Column> columns_;
   std::string selectList_;
   std::size_t selected_ = 0;
-  std::string upsertSql_;
+  std::string insertColumns_, upsertSet_;
 };
 
 // One condition of a list; column names come from code, never from a request.
@@ -105,6 +107,14 @@ std::vector<json> findRecords(Connection& conn, const Table& table, const std::s
 // refuses it, DbError when a member does not fit its column.
 void writeRecord(Connection& conn, const Table& table, const std::string& tenantId, const json& record,
                  std::int64_t version);
+// Inserts or replaces records, each under its own `version` member, in few statements. No two may share an
+// id.
+void writeRecords(Connection& conn, const Table& table, const std::string& tenantId,
+                  std::span<const json* const> records);
+// The live records (deletedAt null) holding any of these values of a derived column: value → id.
+std::map<std::string, std::string> liveHolders(Connection& conn, const Table& table,
+                                               const std::string& tenantId, std::string_view column,
+                                               std::span<const std::string> values);
 ListPage listRecords(Connection& conn, Dialect dialect, const Table& table, const std::string& tenantId,
                      const ListQuery& query);
 
