@@ -349,6 +349,13 @@ std::vector<double> timedGets(Client& client, const std::string& token, const st
 }
 
 // search for one name word, median and p99 latency of sequential requests.
+// A running PostgreSQL server's autovacuum refreshes the planner's statistics within a minute of a bulk load;
+// the bench does it at once, so that reads are timed as a running server serves them.
+void refreshStatistics(tarvo::store::Database& db) {
+  if (db.dialect() == tarvo::store::Dialect::postgres)
+    tarvo::store::transaction(db, [](tarvo::store::Connection& c) { c.query("ANALYZE"); });
+}
+
 void travelerSearch(const std::string& label, tarvo::store::Database& db, Client& client,
                     const std::string& tenantId, const std::string& token) {
   using namespace tarvo;
@@ -378,6 +385,7 @@ void travelerSearch(const std::string& label, tarvo::store::Database& db, Client
       });
     }
   }
+  refreshStatistics(db);
   for (const char* query : {"", "%D8%B3%D8%A7%D9%85%D8%B1%20%D8%A7%D9%84%D8%B9%D9%84%D9%8A"}) {
     const auto ms = timedGets(client, token, std::string{"/travelers?q="} + query, 200, "total");
     const char* what = *query ? "GET /travelers?q=<name words>" : "GET /travelers?q=";
@@ -418,6 +426,7 @@ void supplierSearch(const std::string& label, tarvo::store::Database& db, Client
   store::transaction(db, [&](store::Connection& c) {
     app::entities::seed(c, app::entities::suppliers(), office.tenantId, made);
   });
+  refreshStatistics(db);
   const std::string token = signIn(client, phone);
   for (const char* query : {"", "%D9%81%D9%86%D8%AF%D9%82%20%D8%B1%D9%82%D9%85%20123"}) {
     const auto ms = timedGets(client, token, std::string{"/suppliers?q="} + query, 200, "total");
@@ -620,6 +629,7 @@ void receivablesExports(const std::string& label, tarvo::store::Database& db, Cl
     app::entities::seed(c, app::entities::travelers(), tenantId, travelers);
     app::entities::seed(c, app::entities::bookings(), tenantId, bookings);
   });
+  refreshStatistics(db);
   const std::string token = signIn(client, phone);
   for (const std::string format : {"pdf", "xlsx"}) {
     std::vector<double> ms;
@@ -673,6 +683,7 @@ void bookingSearch(const std::string& label, tarvo::store::Database& db, Client&
       app::entities::seed(c, app::entities::bookings(), office.tenantId, batch);
     });
   }
+  refreshStatistics(db);
   for (const char* query : {"ist", "b2026-31415"}) {
     const auto ms = timedGets(client, token, std::string{"/bookings?q="} + query, 200, "total");
     std::printf("%s GET /bookings?q=%s median ms, 50000 bookings (target <= 10): %.2f\n", label.c_str(),
@@ -683,7 +694,8 @@ void bookingSearch(const std::string& label, tarvo::store::Database& db, Client&
 }
 
 // Push: 40 requests of 1000 suppliers each, then the whole feed pulled page by page.
-void syncRates(const std::string& label, Client& client, const std::string& token) {
+void syncRates(const std::string& label, tarvo::store::Database& db, Client& client,
+               const std::string& token) {
   using namespace tarvo;
   constexpr int kPushes = 40, kPerPush = 1000;
   std::vector<std::string> bodies;
@@ -716,6 +728,7 @@ void syncRates(const std::string& label, Client& client, const std::string& toke
               static_cast<double>(accepted) / elapsed);
 
   // Only the server's part is timed: this client's parsing of each page is left out.
+  refreshStatistics(db);
   elapsed = 0;
   std::size_t pulled = 0;
   std::int64_t since = 0;
@@ -765,7 +778,7 @@ int main(int argc, char** argv) {
     return !only || std::string_view{only}.find(part) != std::string_view::npos;
   };
   if (wanted("flood")) largeBodyFlood(label, server.port());
-  if (wanted("sync")) syncRates(label, client, token);
+  if (wanted("sync")) syncRates(label, *db, client, token);
   // The finance office's bookings name its travellers.
   if (wanted("travelers") || wanted("finance")) travelerSearch(label, *db, client, office.tenantId, token);
   if (wanted("suppliers")) supplierSearch(label, *db, client, passwordHash);

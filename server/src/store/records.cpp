@@ -84,7 +84,10 @@ std::string Table::upsertSql(std::size_t rows) const {
   std::string sql = "INSERT INTO " + name_ + " (" + insertColumns_ + ") VALUES ";
   for (std::size_t r = 0; r < rows; ++r) {
     sql += r ? ", (" : "(";
-    for (std::size_t c = 0; c < width; ++c) sql += (c ? ", " : "") + placeholder(r * width + c + 1);
+    for (std::size_t c = 0; c < width; ++c) {
+      if (c) sql += ", ";
+      sql += placeholder(r * width + c + 1);
+    }
     sql += ")";
   }
   return sql += " ON CONFLICT (tenant_id, id) DO UPDATE SET " + upsertSet_;
@@ -159,7 +162,8 @@ void eachInChunks(Connection& conn, const std::string& sql, const std::string& t
     Params params{tenantId};
     params.reserve(padded + 1);
     for (std::size_t i = 0; i < padded; ++i) {
-      text += (i ? ", " : "") + placeholder(i + 2);
+      if (i) text += ", ";
+      text += placeholder(i + 2);
       params.push_back(keys[start + std::min(i, count - 1)]);
     }
     conn.each(text + ")", params, visit);
@@ -353,11 +357,16 @@ ListPage listRecords(Connection& conn, Dialect dialect, const Table& table, cons
 
 std::vector<FeedEntry> readFeed(Connection& conn, std::span<const Table* const> tables,
                                 const std::string& tenantId, std::int64_t since, std::int64_t limit) {
-  // Which tables hold the page's versions: a merge of the tables' (tenant_id, version) indexes.
+  // Which tables hold the page's versions: a merge of the tables' (tenant_id, version) indexes. Each table
+  // gives at most a page in its own order, so the plan does not hang on how many rows the planner thinks the
+  // office has (a new office's first minutes, before statistics know it).
   std::string sql;
-  for (std::size_t i = 0; i < tables.size(); ++i)
-    sql += (i ? " UNION ALL " : "") + std::string{"SELECT version, "} + std::to_string(i) + " FROM " +
-           std::string{tables[i]->name()} + " WHERE tenant_id = ?1 AND version > ?2";
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    const std::string n = std::to_string(i);
+    if (i) sql += " UNION ALL ";
+    sql += "SELECT version, " + n + " FROM (SELECT version FROM " + std::string{tables[i]->name()} +
+           " WHERE tenant_id = ?1 AND version > ?2 ORDER BY version LIMIT ?3) AS t" + n;
+  }
   sql += " ORDER BY 1 LIMIT ?3";
   auto versions = conn.query(sql, {tenantId, since, limit});
   if (versions.empty()) return {};
