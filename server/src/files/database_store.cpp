@@ -63,11 +63,12 @@ class DatabaseWriter final : public ObjectWriter {
 
  private:
   void flush() {
-    store::Bytes chunk{std::move(pending_)};
+    store::Params params{tenantId_, key_, uploadId_, chunks_};
+    params.emplace_back(store::Bytes{std::move(pending_)});  // moved: a list of values would copy it
     // A transaction of its own, so SQLite writers queue for the lock in order instead of polling for it.
     store::transaction(db_, [&](store::Connection& c) {
       c.query("INSERT INTO file_chunks (tenant_id, file_key, upload_id, seq, bytes) VALUES (?1, ?2, ?3, ?4, ?5)",
-              {tenantId_, key_, uploadId_, chunks_, std::move(chunk)});
+              params);
     });
     ++chunks_;
     pending_.clear();

@@ -119,7 +119,10 @@ void ObjectStore::put(std::string_view tenantId, std::string_view key, std::stri
 }
 
 std::optional<std::string> ObjectStore::get(std::string_view tenantId, std::string_view key) const {
+  const auto size = head(tenantId, key, 0);
+  if (!size) return std::nullopt;
   std::string bytes;
+  bytes.reserve(size->size);  // one allocation whatever the number of pieces; only a hint if it changes
   if (!read(tenantId, key, [&](std::string_view piece) { bytes.append(piece); })) return std::nullopt;
   return bytes;
 }
