@@ -185,11 +185,12 @@ TEST(DatabaseBytes, FilesKeptWholeReadTheSameAfterTheMoveToChunks) {
     auto db = store::openDatabase(url, 1);
     const bool postgres = db->dialect() == store::Dialect::postgres;
     store::read(*db, [&](store::Connection& c) {
-      c.script(std::string{"DROP TABLE file_chunks; DROP TABLE file_objects;"
-                           "DELETE FROM schema_migrations WHERE id = 'files_010';"
-                           "CREATE TABLE file_objects (tenant_id TEXT NOT NULL, file_key TEXT NOT NULL, bytes "} +
-               (postgres ? "BYTEA" : "BLOB") +
-               " NOT NULL, updated_at TEXT NOT NULL, PRIMARY KEY (tenant_id, file_key));");
+      c.script(
+          std::string{"DROP TABLE file_chunks; DROP TABLE file_objects;"
+                      "DELETE FROM schema_migrations WHERE id = 'files_010';"
+                      "CREATE TABLE file_objects (tenant_id TEXT NOT NULL, file_key TEXT NOT NULL, bytes "} +
+          (postgres ? "BYTEA" : "BLOB") +
+          " NOT NULL, updated_at TEXT NOT NULL, PRIMARY KEY (tenant_id, file_key));");
       for (const auto& [which, bytes] : {std::pair{key, binary(70'000, 8)}, std::pair{empty, std::string{}}})
         c.query("INSERT INTO file_objects (tenant_id, file_key, bytes, updated_at) VALUES (?1, ?2, ?3, ?4)",
                 {office, which, store::Bytes{bytes}, util::nowIso()});

@@ -44,10 +44,7 @@ class DatabaseWriter final : public ObjectWriter {
     if (!pending_.empty() || chunks_ == 0) flush();
     store::transaction(db_, [&](store::Connection& c) {
       // A concurrent upload of the key that committed first dropped these chunks: this one lost.
-      if (c.query("SELECT count(*) FROM file_chunks WHERE tenant_id = ?1 AND file_key = ?2 AND upload_id = ?3",
-                  {tenantId_, key_, uploadId_})
-              .one()
-              .integer(0) != chunks_)
+      if (chunksKept(c) != chunks_)
         throw std::runtime_error("the upload was replaced by another before it was committed");
       c.query(
           "INSERT INTO file_objects (tenant_id, file_key, upload_id, size, updated_at) "
@@ -62,13 +59,20 @@ class DatabaseWriter final : public ObjectWriter {
   }
 
  private:
+  std::int64_t chunksKept(store::Connection& c) const {
+    const char* sql =
+        "SELECT count(*) FROM file_chunks WHERE tenant_id = ?1 AND file_key = ?2 AND upload_id = ?3";
+    return c.query(sql, {tenantId_, key_, uploadId_}).one().integer(0);
+  }
+
   void flush() {
     store::Params params{tenantId_, key_, uploadId_, chunks_};
     params.emplace_back(store::Bytes{std::move(pending_)});  // moved: a list of values would copy it
     // A transaction of its own, so SQLite writers queue for the lock in order instead of polling for it.
     store::transaction(db_, [&](store::Connection& c) {
-      c.query("INSERT INTO file_chunks (tenant_id, file_key, upload_id, seq, bytes) VALUES (?1, ?2, ?3, ?4, ?5)",
-              params);
+      c.query(
+          "INSERT INTO file_chunks (tenant_id, file_key, upload_id, seq, bytes) VALUES (?1, ?2, ?3, ?4, ?5)",
+          params);
     });
     ++chunks_;
     pending_.clear();

@@ -67,7 +67,7 @@ class RequestReader {
   bool keepAlive_ = false;
   std::size_t bodyLimit_ = 0;
   std::size_t received_ = 0;  // of this body
-  std::size_t held_ = 0;  // taken from the budget for this body
+  std::size_t held_ = 0;      // taken from the budget for this body
 };
 
 }  // namespace tarvo::http
