@@ -1,6 +1,8 @@
 // Documents: signed addresses served by the server itself, the upload confirmation by the file's bytes, the
 // 404 a device relies on, expiring documents, and the office's document types.
 #include <chrono>
+#include <filesystem>
+#include <sstream>
 
 #include "app/demo.hpp"
 #include "domain/documents/documents.hpp"
@@ -87,6 +89,14 @@ struct DocumentsTest : ServerTest {
     auto confirmed = call("POST", "/documents/" + id + "/confirm");
     EXPECT_EQ(confirmed.status, 200) << confirmed.text;
     return confirmed.body;
+  }
+  // Files in the server's folder, temporary ones included.
+  std::size_t filesKept() const {
+    std::size_t files = 0;
+    if (std::filesystem::exists(server.filesFolder()))
+      for (const auto& entry : std::filesystem::recursive_directory_iterator{server.filesFolder()})
+        files += entry.is_regular_file() ? 1 : 0;
+    return files;
   }
   static void expectEnvelope(const Reply& reply, int status, const std::string& code) {
     EXPECT_EQ(reply.status, status) << reply.text;
@@ -180,6 +190,16 @@ TEST_F(DocumentsTest, SignedAddressesRefuseEveryAlteration) {
     SCOPED_TRACE(c.name);
     expectEnvelope(fetch(c.method, c.url, jpeg()), 403, c.code);
   }
+  {
+    SCOPED_TRACE("refused from the head: the client is not asked for the body");
+    RawConnection connection{server.port()};
+    connection.send("PUT " + withQueryValue(put, "signature", altered).substr(server.baseUrl().size()) +
+                    " HTTP/1.1\r\nHost: t\r\nContent-Length: 5000\r\nExpect: 100-continue\r\n\r\n");
+    const RawReply reply = parseReply(connection.readAll());
+    EXPECT_EQ(reply.status, 403) << reply.head;
+    EXPECT_NE(reply.body.find("FILE_URL_INVALID"), std::string::npos) << reply.body;
+  }
+  EXPECT_EQ(filesKept(), 0u);
   // Nothing reached the store, and the address itself still works.
   expectEnvelope(call("POST", "/documents/" + other["id"].get<std::string>() + "/confirm"), 409,
                  "FILE_MISSING");
@@ -204,9 +224,21 @@ TEST_F(DocumentsTest, BodiesAboveTheFileLimitAreRefusedBeforeTheyAreRead) {
     EXPECT_EQ(reply.status, 413) << reply.head;
     EXPECT_NE(reply.body.find("PAYLOAD_TOO_LARGE"), std::string::npos) << reply.body;
   }
+  {
+    SCOPED_TRACE("no declared length: refused as the limit is passed, while it streams to the store");
+    RawConnection connection{server.port()};
+    connection.send("PUT " + path + " HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n");
+    const std::string piece = jpeg(1 << 20);
+    for (std::size_t sent = 0; sent <= kMaxFileBytes; sent += piece.size())
+      connection.send((std::ostringstream{} << std::hex << piece.size()).str() + "\r\n" + piece + "\r\n");
+    const RawReply reply = parseReply(connection.readAll());
+    EXPECT_EQ(reply.status, 413) << reply.head;
+    EXPECT_NE(reply.body.find("PAYLOAD_TOO_LARGE"), std::string::npos) << reply.body;
+  }
   expectEnvelope(fetch("PUT", url, jpeg(kMaxFileBytes + 1)), 413, "PAYLOAD_TOO_LARGE");
   expectEnvelope(call("POST", "/documents/" + document["id"].get<std::string>() + "/confirm"), 409,
                  "FILE_MISSING");
+  EXPECT_EQ(filesKept(), 0u);
   // Exactly the limit is taken, far above the limit of JSON bodies.
   EXPECT_EQ(upload(document, jpeg(kMaxFileBytes))["size"], kMaxFileBytes);
 }

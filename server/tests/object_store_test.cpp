@@ -36,6 +36,19 @@ class ObjectStoreTest : public ::testing::TestWithParam<std::string> {
     return domain::documents::file_key_of(tenantId, util::newUuid(), util::newUuid());
   }
 
+  // What the store holds for the office: files in the folder, temporary ones included, or chunk rows.
+  std::size_t piecesKept() const {
+    if (GetParam() == "database")
+      return static_cast<std::size_t>(store::read(*db, [&](store::Connection& c) {
+        return c.query("SELECT count(*) FROM file_chunks WHERE tenant_id = ?1", {office}).one().integer(0);
+      }));
+    std::size_t files = 0;
+    if (std::filesystem::exists(folder))
+      for (const auto& entry : std::filesystem::recursive_directory_iterator{folder})
+        files += entry.is_regular_file() ? 1 : 0;
+    return files;
+  }
+
   std::unique_ptr<store::Database> db;
   std::filesystem::path folder;
   std::unique_ptr<files::ObjectStore> objects;
@@ -80,6 +93,49 @@ TEST_P(ObjectStoreTest, TellsTheSizeAndTheFirstBytes) {
   EXPECT_THROW(objects->head(otherOffice, large, 12), std::invalid_argument);
 }
 
+// Pieces that do not line up with the database's chunks; nothing shows before the commit, and a smaller
+// object replacing a larger one keeps nothing of it.
+TEST_P(ObjectStoreTest, WritesAndReadsPieceByPieceAcrossChunks) {
+  constexpr std::size_t kPiece = 100'003;
+  const std::size_t size = 2 * files::DatabaseStore::kChunkBytes + 12'345;
+  const std::string bytes = binary(size, 4), key = keyOf(office);
+  auto writer = objects->open(office, key);
+  for (std::size_t at = 0; at < size; at += kPiece) writer->write(std::string_view{bytes}.substr(at, kPiece));
+  EXPECT_EQ(objects->get(office, key), std::nullopt);
+  writer->commit();
+
+  std::string read;
+  std::size_t pieces = 0;
+  EXPECT_TRUE(objects->read(office, key, [&](std::string_view piece) {
+    read.append(piece);
+    ++pieces;
+  }));
+  EXPECT_TRUE(read == bytes) << read.size() << " bytes read";
+  EXPECT_GT(pieces, 1u);
+  EXPECT_EQ(objects->head(office, key, 12), (files::ObjectHead{size, bytes.substr(0, 12)}));
+
+  objects->put(office, key, "short");
+  EXPECT_EQ(objects->get(office, key), "short");
+  EXPECT_EQ(piecesKept(), 1u);
+}
+
+// A writer dropped before its commit, after a refusal or not, leaves nothing behind, and the object it was
+// to replace stays whole.
+TEST_P(ObjectStoreTest, AnUnfinishedWriteLeavesNothing) {
+  const std::string kept = keyOf(office), fresh = keyOf(office);
+  objects->put(office, kept, binary(1000, 2));
+  {
+    auto replacing = objects->open(office, kept);
+    replacing->write(binary(files::DatabaseStore::kChunkBytes + 10));
+    auto creating = objects->open(office, fresh);
+    creating->write(binary(kMaxFileBytes - 10));
+    EXPECT_THROW(creating->write(binary(11)), std::invalid_argument);
+  }
+  EXPECT_EQ(objects->get(office, kept), binary(1000, 2));
+  EXPECT_EQ(objects->get(office, fresh), std::nullopt);
+  EXPECT_EQ(piecesKept(), 1u);
+}
+
 TEST_P(ObjectStoreTest, RefusesKeysOutsideTheOffice) {
   const std::string key = keyOf(office);
   objects->put(office, key, "ours");
@@ -114,10 +170,41 @@ TEST(DatabaseBytes, ReadTheSameAloneOrBesideText) {
 
   EXPECT_EQ(objects.get(office, key), binary(70'000, 5));
   auto row = store::read(*db, [&](store::Connection& c) {
-    return c.query("SELECT bytes, file_key FROM file_objects WHERE tenant_id = ?1", {office}).one();
+    return c.query("SELECT bytes, file_key FROM file_chunks WHERE tenant_id = ?1", {office}).one();
   });
   EXPECT_EQ(row.text(1), key);
   EXPECT_EQ(std::move(row).bytes(0), binary(70'000, 5));
+}
+
+// Files kept whole, one row each, before the database kept them in chunks: the move to chunks keeps them.
+TEST(DatabaseBytes, FilesKeptWholeReadTheSameAfterTheMoveToChunks) {
+  const std::string url = freshDatabaseUrl(), office = util::newUuid();
+  const std::string key = domain::documents::file_key_of(office, util::newUuid(), util::newUuid()),
+                    empty = domain::documents::file_key_of(office, util::newUuid(), util::newUuid());
+  {
+    auto db = store::openDatabase(url, 1);
+    const bool postgres = db->dialect() == store::Dialect::postgres;
+    store::read(*db, [&](store::Connection& c) {
+      c.script(
+          std::string{"DROP TABLE file_chunks; DROP TABLE file_objects;"
+                      "DELETE FROM schema_migrations WHERE id = 'files_010';"
+                      "CREATE TABLE file_objects (tenant_id TEXT NOT NULL, file_key TEXT NOT NULL, bytes "} +
+          (postgres ? "BYTEA" : "BLOB") +
+          " NOT NULL, updated_at TEXT NOT NULL, PRIMARY KEY (tenant_id, file_key));");
+      for (const auto& [which, bytes] : {std::pair{key, binary(70'000, 8)}, std::pair{empty, std::string{}}})
+        c.query("INSERT INTO file_objects (tenant_id, file_key, bytes, updated_at) VALUES (?1, ?2, ?3, ?4)",
+                {office, which, store::Bytes{bytes}, util::nowIso()});
+    });
+  }
+  auto db = store::openDatabase(url, 1);
+  files::DatabaseStore objects{*db};
+  EXPECT_EQ(objects.get(office, key), binary(70'000, 8));
+  EXPECT_EQ(objects.head(office, key, 12), (files::ObjectHead{70'000, binary(12, 8)}));
+  EXPECT_EQ(objects.get(office, empty), "");
+  EXPECT_EQ(objects.head(office, empty, 12), (files::ObjectHead{0, ""}));
+
+  objects.put(office, key, binary(10, 1));
+  EXPECT_EQ(objects.get(office, key), binary(10, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ObjectStoreTest, ::testing::Values("folder", "database"),

@@ -75,10 +75,12 @@ TestServer::TestServer() {
                    ("tarvo-server-files-" + std::to_string(::getpid()) + "_" + std::to_string(folders++)))
                       .string();
   std::filesystem::remove_all(options.files);
+  files_ = options.files;
   app_ = std::make_unique<app::App>(*db_, app::generateSecrets(), options);
   http::ServerOptions httpOptions;
   httpOptions.threads = 4;
   httpOptions.bodyLimit = [this](const http::Request& head) { return app_->bodyLimit(head); };
+  httpOptions.bodySinks = [this](http::Request& head) { return app_->bodySink(head); };
   http_ = std::make_unique<http::HttpServer>(httpOptions,
                                              [this](const http::Request& r) { return app_->handle(r); });
 }

@@ -47,6 +47,8 @@ class TestServer {
 
   store::Database& db() { return *db_; }
   app::App& app() { return *app_; }
+  // Where the server keeps document files.
+  const std::string& filesFolder() const { return files_; }
   std::string baseUrl() const;
   std::uint16_t port() const { return http_->port(); }
 
@@ -73,6 +75,7 @@ class TestServer {
   Session manager(const Office& office) { return login(office.managerPhone, office.managerPassword); }
 
  private:
+  std::string files_;
   std::unique_ptr<store::Database> db_;
   std::unique_ptr<app::App> app_;
   std::unique_ptr<http::HttpServer> http_;

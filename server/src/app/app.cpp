@@ -57,8 +57,12 @@ std::string publicOrigin(const http::Request& request, const AppOptions& options
 
 ApiError bodyRefused(int refusal) {
   if (refusal == 503) return {503, "SERVER_BUSY", "الخادم مشغول، حاول بعد قليل"};
+  if (refusal == 500) return {500, "INTERNAL_ERROR", "حدث خطأ في الخادم"};
   return {413, "PAYLOAD_TOO_LARGE", "حجم الطلب أكبر من المسموح"};
 }
+
+// Refused by the HTTP layer for the body itself; any other refusal came from the route, at the head.
+bool refusedForTheBody(int refusal) { return refusal == 413 || refusal == 503 || refusal == 500; }
 
 // The desktop host's custom scheme and the server's own pages may call the API.
 void addCors(const http::Request& request, http::Response& response, const std::string& ownOrigin) {
@@ -142,6 +146,19 @@ std::size_t App::bodyLimit(const http::Request& head) const {
   return own ? own : options_.maxJsonBody;
 }
 
+std::shared_ptr<http::BodySink> App::bodySink(http::Request& head) const {
+  if (!isApi(head.path)) return nullptr;
+  try {
+    return router_.bodySink(head, std::string_view{head.path}.substr(kApiBase.size()), services_.tokens);
+  } catch (const ApiError& e) {
+    head.refusal = e.status;
+  } catch (const std::exception& e) {
+    spdlog::error("{} {}: {}", head.method, head.path, e.what());
+    head.refusal = 500;
+  }
+  return nullptr;
+}
+
 http::Response App::handleApi(const http::Request& request, std::string_view path) {
   if (request.method == "OPTIONS") {
     http::Response preflight = noContent();
@@ -151,7 +168,8 @@ http::Response App::handleApi(const http::Request& request, std::string_view pat
     return preflight;
   }
   try {
-    if (request.refusal || request.body.size() > bodyLimit(request)) throw bodyRefused(request.refusal);
+    if (refusedForTheBody(request.refusal) || request.body.size() > bodyLimit(request))
+      throw bodyRefused(request.refusal);
     return router_.dispatch(request, path, services_.tokens);
   } catch (const ApiError& e) {
     return errorResponse(e);

@@ -32,6 +32,9 @@ class App {
   http::Response handle(const http::Request& request);
   // The largest body the route of a request takes, known before the body is read.
   std::size_t bodyLimit(const http::Request& head) const;
+  // Where the body of a request goes as it arrives, for the routes that take it so; nullptr: held in memory.
+  // A route that refuses the request from its head sets head.refusal, and answers it again without its body.
+  std::shared_ptr<http::BodySink> bodySink(http::Request& head) const;
 
   Services& services() { return services_; }
   const Router& router() const { return router_; }

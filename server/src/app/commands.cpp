@@ -110,6 +110,7 @@ int serve(const Flags& flags) {
   appOptions.hashPool = {std::max(1u, cores / 2), std::max<std::size_t>(1, httpOptions.threads / 2)};
   App app{*db, secrets, appOptions};
   httpOptions.bodyLimit = [&app](const http::Request& head) { return app.bodyLimit(head); };
+  httpOptions.bodySinks = [&app](http::Request& head) { return app.bodySink(head); };
 
   // Signals go to sigwait below, never to the worker threads the server starts.
   sigset_t stopSignals;

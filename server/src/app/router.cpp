@@ -97,11 +97,13 @@ std::optional<std::string> Context::query(std::string_view name) const {
   return std::nullopt;
 }
 
-void Router::add(std::string method, std::string pattern, Access access, RouteFn fn, std::size_t bodyLimit) {
+void Router::add(std::string method, std::string pattern, Access access, RouteFn fn, std::size_t bodyLimit,
+                 BodyOpener open) {
   if (access.kind == Access::Kind::permission && !domain::auth::is_permission_key(access.key))
     throw std::invalid_argument(method + " " + pattern + " names the permission \"" + access.key +
                                 "\", which is not in the catalogue");
-  routes_.push_back({std::move(method), split(pattern), std::move(access), std::move(fn), bodyLimit});
+  routes_.push_back(
+      {std::move(method), split(pattern), std::move(access), std::move(fn), bodyLimit, std::move(open)});
 }
 
 const Router::Route* Router::find(std::string_view method, std::string_view path,
@@ -140,15 +142,29 @@ http::Response Router::dispatch(const http::Request& request, std::string_view p
     return response;
   }
   Context ctx{request, params};
-  if (chosen->access.kind != Access::Kind::anyone) {
-    ctx.caller = bearer(request, tokens);
-    if (!ctx.caller) throw unauthorized();
-    if (guard_) guard_(ctx, *chosen);
-    if (chosen->access.kind == Access::Kind::permission &&
-        !domain::auth::has_permission(ctx.caller->permissions, chosen->access.key))
-      throw forbidden();
-  }
+  authorize(ctx, *chosen, tokens);
   return chosen->fn(ctx);
+}
+
+std::shared_ptr<http::BodySink> Router::bodySink(const http::Request& head, std::string_view path,
+                                                 const AccessTokens& tokens) const {
+  std::vector<std::string> params;
+  std::string allowed;
+  const Route* route = find(head.method, path, params, allowed);
+  if (!route || !route->open) return nullptr;
+  Context ctx{head, params};
+  authorize(ctx, *route, tokens);
+  return route->open(ctx);
+}
+
+void Router::authorize(Context& ctx, const Route& route, const AccessTokens& tokens) const {
+  if (route.access.kind == Access::Kind::anyone) return;
+  ctx.caller = bearer(ctx.request, tokens);
+  if (!ctx.caller) throw unauthorized();
+  if (guard_) guard_(ctx, route);
+  if (route.access.kind == Access::Kind::permission &&
+      !domain::auth::has_permission(ctx.caller->permissions, route.access.key))
+    throw forbidden();
 }
 
 http::Response jsonResponse(int status, const json& body) {

@@ -44,6 +44,10 @@ class Context {
 std::string idParam(const Context& ctx, const ApiError& notFound, std::size_t index = 0);
 
 using RouteFn = std::function<http::Response(Context&)>;
+// For a route that takes its body as it arrives: checks the request from its head alone (throwing ApiError
+// to refuse it before any of the body is read) and gives the sink the body goes to. The route's function
+// then runs with the sink in ctx.request.sink.
+using BodyOpener = std::function<std::shared_ptr<http::BodySink>(Context&)>;
 
 class Router {
  public:
@@ -55,13 +59,18 @@ class Router {
   // Throws std::invalid_argument when the route names a permission outside the catalogue, so a typing
   // mistake stops start-up instead of locking everyone out of the route.
   // `bodyLimit` (0: the server's JSON limit) is the largest body the route takes.
-  void add(std::string method, std::string pattern, Access access, RouteFn fn, std::size_t bodyLimit = 0);
+  void add(std::string method, std::string pattern, Access access, RouteFn fn, std::size_t bodyLimit = 0,
+           BodyOpener open = {});
   void setGuard(Guard guard) { guard_ = std::move(guard); }
   // Dispatches a path relative to the API base; 404 and 405 come back as ApiError.
   http::Response dispatch(const http::Request& request, std::string_view path,
                           const AccessTokens& tokens) const;
   // The body limit of the route a request would reach: 0 when it has none of its own or no route matches.
   std::size_t bodyLimit(std::string_view method, std::string_view path) const;
+  // The sink of a request whose route takes its body as it arrives, after the route's access checks; nullptr
+  // for other routes. Throws ApiError to refuse the request from its head.
+  std::shared_ptr<http::BodySink> bodySink(const http::Request& head, std::string_view path,
+                                           const AccessTokens& tokens) const;
 
   struct Route {
     std::string method;
@@ -69,6 +78,7 @@ class Router {
     Access access;
     RouteFn fn;
     std::size_t bodyLimit = 0;
+    BodyOpener open;
   };
   const std::vector<Route>& routes() const { return routes_; }
 
@@ -77,6 +87,8 @@ class Router {
   // methods of the routes that match the path only go to `allowed`.
   const Route* find(std::string_view method, std::string_view path, std::vector<std::string>& params,
                     std::string& allowed) const;
+  // The caller's token, session and permission, as the route needs them; throws ApiError.
+  void authorize(Context& ctx, const Route& route, const AccessTokens& tokens) const;
 
   std::vector<Route> routes_;
   Guard guard_;

@@ -9,12 +9,19 @@
 
 namespace tarvo::files {
 
-// One row per object, keyed by office and key; a write is one statement in one transaction.
+// An object is a row naming its current upload and size, and that upload's bytes in chunks of at most
+// kChunkBytes, one row each: written and read a chunk at a time, never as one value. An upload's chunks are
+// written as they fill, each in a statement of its own, so no transaction waits on the sender; the commit
+// points the object at them and drops every other upload of the key.
 class DatabaseStore final : public ObjectStore {
  public:
+  static constexpr std::size_t kChunkBytes = 1 << 20;
+
   explicit DatabaseStore(store::Database& db) : db_{db} {}
-  void put(std::string_view tenantId, std::string_view key, std::string_view bytes) override;
-  std::optional<std::string> get(std::string_view tenantId, std::string_view key) const override;
+  std::unique_ptr<ObjectWriter> open(std::string_view tenantId, std::string_view key) override;
+  bool read(std::string_view tenantId, std::string_view key,
+            const std::function<void(std::string_view)>& visit) const override;
+  // The first bytes come from the first chunk: at most kChunkBytes of them.
   std::optional<ObjectHead> head(std::string_view tenantId, std::string_view key,
                                  std::size_t count) const override;
 

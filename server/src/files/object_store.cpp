@@ -22,11 +22,15 @@ bool safeSegment(std::string_view segment) {
   });
 }
 
+constexpr std::size_t kReadPiece = 1 << 20;
+
 // Closes a descriptor on every way out.
 struct Descriptor {
   int fd;
-  ~Descriptor() {
+  ~Descriptor() { close(); }
+  void close() {
     if (fd >= 0) ::close(fd);
+    fd = -1;
   }
 };
 
@@ -39,9 +43,9 @@ void writeAll(int fd, std::string_view bytes, const fs::path& file) {
   }
 }
 
-// The object's size and its first `count` bytes (all of them for nullopt), or nullopt when there is none.
+// The object's size and its first `count` bytes, or nullopt when there is none.
 // Objects are replaced by renaming, never written in place, so the size holds while the file is open.
-std::optional<ObjectHead> readObject(const fs::path& file, std::optional<std::size_t> count) {
+std::optional<ObjectHead> readHead(const fs::path& file, std::size_t count) {
   Descriptor in{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
   if (in.fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
@@ -50,7 +54,7 @@ std::optional<ObjectHead> readObject(const fs::path& file, std::optional<std::si
   struct stat status {};
   if (::fstat(in.fd, &status) != 0) throw std::runtime_error("cannot read " + file.string());
   ObjectHead head{static_cast<std::size_t>(status.st_size), {}};
-  head.start.resize(std::min(head.size, count.value_or(head.size)));
+  head.start.resize(std::min(head.size, count));
   for (std::size_t done = 0; done < head.start.size();) {
     const ssize_t n = ::read(in.fd, head.start.data() + done, head.start.size() - done);
     if (n < 0 && errno == EINTR) continue;
@@ -64,7 +68,64 @@ std::optional<ObjectHead> readObject(const fs::path& file, std::optional<std::si
   return head;
 }
 
+class FolderWriter final : public ObjectWriter {
+ public:
+  explicit FolderWriter(fs::path file)
+      : file_{std::move(file)}, temp_{file_.string() + ".tmp-" + util::randomToken(9)} {
+    fs::create_directories(file_.parent_path());
+    out_.fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out_.fd < 0) throw std::runtime_error("cannot create " + temp_.string());
+  }
+  ~FolderWriter() override {
+    if (committed_) return;
+    out_.close();
+    std::error_code ignored;
+    fs::remove(temp_, ignored);
+  }
+  FolderWriter(const FolderWriter&) = delete;
+  FolderWriter& operator=(const FolderWriter&) = delete;
+
+  void write(std::string_view bytes) override {
+    checkSize(size_ + bytes.size());
+    size_ += bytes.size();
+    writeAll(out_.fd, bytes, temp_);
+  }
+
+  void commit() override {
+    if (::fsync(out_.fd) != 0) throw std::runtime_error("cannot sync " + temp_.string());
+    out_.close();
+    std::error_code renamed;
+    fs::rename(temp_, file_, renamed);
+    if (renamed) throw std::runtime_error("cannot move " + temp_.string() + " into place");
+    committed_ = true;
+    // The rename itself survives a crash once the folder is synced.
+    Descriptor folder{::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd >= 0) ::fsync(folder.fd);
+  }
+
+ private:
+  fs::path file_, temp_;
+  Descriptor out_{-1};
+  std::size_t size_ = 0;
+  bool committed_ = false;
+};
+
 }  // namespace
+
+void ObjectStore::put(std::string_view tenantId, std::string_view key, std::string_view bytes) {
+  auto writer = open(tenantId, key);
+  writer->write(bytes);
+  writer->commit();
+}
+
+std::optional<std::string> ObjectStore::get(std::string_view tenantId, std::string_view key) const {
+  const auto size = head(tenantId, key, 0);
+  if (!size) return std::nullopt;
+  std::string bytes;
+  bytes.reserve(size->size);  // one allocation whatever the number of pieces; only a hint if it changes
+  if (!read(tenantId, key, [&](std::string_view piece) { bytes.append(piece); })) return std::nullopt;
+  return bytes;
+}
 
 bool isSafeKey(std::string_view key) {
   if (key.empty() || key.size() > 512) return false;
@@ -82,9 +143,8 @@ void checkKey(std::string_view tenantId, std::string_view key) {
     throw std::invalid_argument("object key refused");
 }
 
-void checkObject(std::string_view tenantId, std::string_view key, std::string_view bytes) {
-  checkKey(tenantId, key);
-  if (bytes.size() > static_cast<std::size_t>(domain::documents::kMaxFileBytes))
+void checkSize(std::size_t bytes) {
+  if (bytes > static_cast<std::size_t>(domain::documents::kMaxFileBytes))
     throw std::invalid_argument("object too large");
 }
 
@@ -95,42 +155,31 @@ fs::path FolderStore::pathOf(std::string_view tenantId, std::string_view key) co
   return root_ / fs::path(std::string{key});
 }
 
-void FolderStore::put(std::string_view tenantId, std::string_view key, std::string_view bytes) {
-  checkObject(tenantId, key, bytes);
-  const fs::path file = pathOf(tenantId, key);
-  fs::create_directories(file.parent_path());
-  const fs::path temp = file.string() + ".tmp-" + util::randomToken(9);
-  {
-    Descriptor out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
-    if (out.fd < 0) throw std::runtime_error("cannot create " + temp.string());
-    try {
-      writeAll(out.fd, bytes, temp);
-      if (::fsync(out.fd) != 0) throw std::runtime_error("cannot sync " + temp.string());
-    } catch (...) {
-      fs::remove(temp);
-      throw;
-    }
-  }
-  std::error_code renamed;
-  fs::rename(temp, file, renamed);
-  if (renamed) {
-    fs::remove(temp);
-    throw std::runtime_error("cannot move " + temp.string() + " into place");
-  }
-  // The rename itself survives a crash once the folder is synced.
-  Descriptor folder{::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (folder.fd >= 0) ::fsync(folder.fd);
+std::unique_ptr<ObjectWriter> FolderStore::open(std::string_view tenantId, std::string_view key) {
+  return std::make_unique<FolderWriter>(pathOf(tenantId, key));
 }
 
-std::optional<std::string> FolderStore::get(std::string_view tenantId, std::string_view key) const {
-  auto whole = readObject(pathOf(tenantId, key), std::nullopt);
-  if (!whole) return std::nullopt;
-  return std::move(whole->start);
+bool FolderStore::read(std::string_view tenantId, std::string_view key,
+                       const std::function<void(std::string_view)>& visit) const {
+  const fs::path file = pathOf(tenantId, key);
+  Descriptor in{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    throw std::runtime_error("cannot open " + file.string());
+  }
+  std::string piece(kReadPiece, '\0');
+  for (;;) {
+    const ssize_t n = ::read(in.fd, piece.data(), piece.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::runtime_error("cannot read " + file.string());
+    if (n == 0) return true;
+    visit(std::string_view{piece}.substr(0, static_cast<std::size_t>(n)));
+  }
 }
 
 std::optional<ObjectHead> FolderStore::head(std::string_view tenantId, std::string_view key,
                                             std::size_t count) const {
-  return readObject(pathOf(tenantId, key), count);
+  return readHead(pathOf(tenantId, key), count);
 }
 
 }  // namespace tarvo::files

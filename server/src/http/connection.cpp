@@ -66,7 +66,7 @@ Connection::Connection(asio::ip::tcp::socket socket, ConnectionHub& hub)
     : socket_{std::move(socket)},
       timer_{socket_.get_executor()},
       hub_{hub},
-      reader_{hub.bodyLimit, hub.budget},
+      reader_{hub.bodyLimit, hub.bodySinks, hub.budget},
       peer_{peerAddress(socket_)},
       buffer_(kReadBuffer) {}
 

@@ -42,6 +42,7 @@ class IdleConnections {
 struct ConnectionHub {
   Handler handler;
   BodyLimit bodyLimit;
+  BodySinks bodySinks;
   BodyBudget budget;
   IdleConnections idle;
   std::atomic<bool> stopping{false};

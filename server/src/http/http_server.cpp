@@ -59,7 +59,13 @@ class SpareDescriptors {
 // The accepting side. Its handlers run on one strand; connections run on strands of their own.
 struct HttpServer::Impl {
   Impl(const ServerOptions& options, Handler handler)
-      : hub{std::move(handler), options.bodyLimit, BodyBudget{options.bodyMemory}, {}, {}, {}},
+      : hub{std::move(handler),
+            options.bodyLimit,
+            options.bodySinks,
+            BodyBudget{options.bodyMemory},
+            {},
+            {},
+            {}},
         cap{connectionCap(descriptorLimit())} {
     hub.closed = [this] {
       --open;

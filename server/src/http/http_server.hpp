@@ -16,6 +16,8 @@ struct ServerOptions {
   // Per request, from its head; unset: kDefaultBodyLimit. A larger body is refused (Request::refusal 413)
   // before more than the limit is read.
   BodyLimit bodyLimit;
+  // Per request, from its head, after the limit: unset, every body is held in memory.
+  BodySinks bodySinks;
   // The bytes of request bodies held at once by all connections together; a body that does not fit is
   // refused (Request::refusal 503). Requests being read take at most this, plus per connection a 16 KiB read
   // buffer and a head of at most 80 KiB.

@@ -3,12 +3,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace tarvo::http {
+
+// Takes a request's body as it arrives, in place of Request::body, for routes that keep bodies elsewhere than
+// in memory. What it holds until the handler finishes with it is its own: dropped unfinished, it keeps
+// nothing. Throwing refuses the request (Request::refusal 500).
+class BodySink {
+ public:
+  virtual ~BodySink() = default;
+  virtual void write(std::string_view bytes) = 0;
+};
 
 struct Request {
   std::string method;                                        // upper case, as sent
@@ -18,8 +28,11 @@ struct Request {
   std::string body;
   std::string peer;  // the address of the connection's other end
   // Non-zero when the HTTP layer refused the body without reading it (the body is then empty): 413 when it is
-  // over the route's limit, 503 when the server already holds as many bodies as it may.
+  // over the route's limit, 503 when the server already holds as many bodies as it may, 500 when its sink
+  // failed; or the status a BodySinks function set on the head to refuse it before its body.
   int refusal = 0;
+  // The body's sink, when a BodySinks function gave it one; the body then stays empty.
+  std::shared_ptr<BodySink> sink;
 
   // The value of a header (name in lower case), or nullptr.
   const std::string* header(std::string_view name) const {
@@ -40,5 +53,9 @@ using Handler = std::function<Response(const Request&)>;
 // read.
 using BodyLimit = std::function<std::size_t(const Request& head)>;
 inline constexpr std::size_t kDefaultBodyLimit = 4 * 1024 * 1024;
+// Where a body within its limit goes, decided from the head before any of it is read: a sink, or nullptr to
+// hold it in Request::body. It may instead set the head's `refusal`: the request is then answered without
+// its body being read.
+using BodySinks = std::function<std::shared_ptr<BodySink>(Request& head)>;
 
 }  // namespace tarvo::http

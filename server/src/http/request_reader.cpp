@@ -93,7 +93,8 @@ struct ParserEvents {
   }
 };
 
-RequestReader::RequestReader(const BodyLimit& limit, BodyBudget& budget) : limit_{limit}, budget_{budget} {
+RequestReader::RequestReader(const BodyLimit& limit, const BodySinks& sinks, BodyBudget& budget)
+    : limit_{limit}, sinks_{sinks}, budget_{budget} {
   reset();
 }
 
@@ -107,7 +108,7 @@ std::size_t RequestReader::feed(const char* data, std::size_t size) {
 }
 
 bool RequestReader::awaitsContinue() const {
-  return continueWanted_ && status_ == Status::reading && request_.body.empty();
+  return continueWanted_ && status_ == Status::reading && received_ == 0;
 }
 
 bool RequestReader::keepAlive() const { return status_ == Status::complete && keepAlive_; }
@@ -123,7 +124,7 @@ void RequestReader::reset() {
   url_.clear();
   field_.clear();
   inValue_ = headDone_ = started_ = continueWanted_ = keepAlive_ = false;
-  bodyLimit_ = 0;
+  bodyLimit_ = received_ = 0;
   status_ = Status::reading;
   http_parser_init(&parser_, HTTP_REQUEST);
   parser_.data = this;
@@ -136,10 +137,18 @@ bool RequestReader::onHead() {
   bodyLimit_ = limit_ ? limit_(request_) : kDefaultBodyLimit;
   const bool chunked = (parser_.flags & F_CHUNKED) != 0;
   const bool sized = !chunked && parser_.content_length != ULLONG_MAX && parser_.content_length > 0;
-  if (sized) {
-    if (parser_.content_length > bodyLimit_) return refuse(413);
-    if (!reserve(static_cast<std::size_t>(parser_.content_length))) return refuse(503);
+  if (sized && parser_.content_length > bodyLimit_) return refuse(413);
+  if (sinks_) {
+    // Nothing may escape into the parser, which is C.
+    try {
+      request_.sink = sinks_(request_);
+    } catch (const std::exception&) {
+      return refuse(500);
+    }
+    if (request_.refusal) return refuse(request_.refusal);
   }
+  if (sized && !request_.sink && !reserve(static_cast<std::size_t>(parser_.content_length)))
+    return refuse(503);
   const std::string* expect = request_.header("expect");
   continueWanted_ = (sized || chunked) && expect && ::strcasecmp(expect->c_str(), "100-continue") == 0 &&
                     parser_.http_major == 1 && parser_.http_minor >= 1;
@@ -147,8 +156,17 @@ bool RequestReader::onHead() {
 }
 
 bool RequestReader::onBody(const char* data, std::size_t size) {
-  const std::size_t needed = request_.body.size() + size;
+  const std::size_t needed = received_ + size;
   if (needed > bodyLimit_) return refuse(413);
+  received_ = needed;
+  if (request_.sink) {
+    try {
+      request_.sink->write({data, size});
+      return true;
+    } catch (const std::exception&) {
+      return refuse(500);
+    }
+  }
   // A chunked body grows by doubling, within the limit.
   if (needed > held_ && !reserve(std::min(bodyLimit_, std::max(needed, 2 * held_)))) return refuse(503);
   request_.body.append(data, size);
@@ -165,6 +183,7 @@ bool RequestReader::reserve(std::size_t bytes) {
 bool RequestReader::refuse(int status) {
   request_.refusal = status;
   request_.body = std::string{};
+  request_.sink.reset();  // whatever it kept of the body goes with it
   budget_.give(held_);
   held_ = 0;
   status_ = Status::refused;

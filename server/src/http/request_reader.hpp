@@ -1,6 +1,7 @@
 #pragma once
 // Parses the requests of one connection, one at a time, and refuses a body before holding more of it than
-// its route allows or than the server's shared body memory has left.
+// its route allows or than the server's shared body memory has left. A body with a sink goes there as it
+// arrives, within the same limit, and takes none of that memory.
 #include <http_parser.h>
 
 #include <atomic>
@@ -25,7 +26,7 @@ class RequestReader {
  public:
   enum class Status { reading, complete, refused, malformed };
 
-  RequestReader(const BodyLimit& limit, BodyBudget& budget);
+  RequestReader(const BodyLimit& limit, const BodySinks& sinks, BodyBudget& budget);
   ~RequestReader();
   RequestReader(const RequestReader&) = delete;
   RequestReader& operator=(const RequestReader&) = delete;
@@ -52,6 +53,7 @@ class RequestReader {
   bool reserve(std::size_t bytes);
 
   const BodyLimit& limit_;
+  const BodySinks& sinks_;
   BodyBudget& budget_;
   http_parser parser_{};
   Request request_;
@@ -64,7 +66,8 @@ class RequestReader {
   bool continueWanted_ = false;
   bool keepAlive_ = false;
   std::size_t bodyLimit_ = 0;
-  std::size_t held_ = 0;  // taken from the budget for this body
+  std::size_t received_ = 0;  // of this body
+  std::size_t held_ = 0;      // taken from the budget for this body
 };
 
 }  // namespace tarvo::http

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <map>
 
+#include <spdlog/spdlog.h>
+
 #include "app/app.hpp"
 #include "app/rules.hpp"
 #include "app/services.hpp"
@@ -101,6 +103,24 @@ json checkedUpload(const json& stored, const std::string& key, const files::Obje
     next["uploadStatus"] = "failed";
   return next;
 }
+
+// An upload's bytes, going to the store as they arrive.
+class UploadSink final : public http::BodySink {
+ public:
+  explicit UploadSink(std::unique_ptr<files::ObjectWriter> writer) : writer_{std::move(writer)} {}
+  void write(std::string_view bytes) override {
+    try {
+      writer_->write(bytes);
+    } catch (const std::exception& e) {
+      spdlog::error("storing an upload: {}", e.what());
+      throw;
+    }
+  }
+  void commit() { writer_->commit(); }
+
+ private:
+  std::unique_ptr<files::ObjectWriter> writer_;
+};
 
 json saveChange(entities::Writer& w, const json& stored, json next, std::string_view action) {
   if (next == stored) return stored;
@@ -302,14 +322,25 @@ void documents(Router& router, Services& s) {
   });
 
   // The signed addresses: no token, the signature names the method, the office, the object and the expiry.
+  // The address is checked from the head, before any byte of the body is kept.
   router.add(
       "PUT", "/documents/:id/file", Access::anyone(),
       [&s](Context& ctx) {
         const json document = signedDocument(s, ctx);
-        s.files->put(document["tenantId"].get<std::string>(), storageKey(document), ctx.request.body);
+        if (auto* upload = dynamic_cast<UploadSink*>(ctx.request.sink.get()))
+          upload->commit();
+        else if (ctx.request.refusal)  // refused from the head, when the address did not hold yet
+          throw addressRefused();
+        else  // a body the HTTP layer held whole
+          s.files->put(document["tenantId"].get<std::string>(), storageKey(document), ctx.request.body);
         return noContent();
       },
-      rules::kMaxFileBytes);
+      rules::kMaxFileBytes,
+      [&s](Context& ctx) {
+        const json document = signedDocument(s, ctx);
+        return std::make_shared<UploadSink>(
+            s.files->open(document["tenantId"].get<std::string>(), storageKey(document)));
+      });
 
   router.add("GET", "/documents/:id/file", Access::anyone(), [&s](Context& ctx) {
     const json document = signedDocument(s, ctx);

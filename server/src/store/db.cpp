@@ -27,6 +27,14 @@ std::string Row::bytes(std::size_t col) && {
   throw DbError("column is not binary");
 }
 
+std::string_view Row::bytesView(std::size_t col) const {
+  const Value& v = cells_.at(col);
+  if (auto b = std::get_if<Bytes>(&v)) return b->data;
+  if (auto s = std::get_if<std::string>(&v)) return *s;
+  if (std::holds_alternative<std::nullptr_t>(v)) return {};
+  throw DbError("column is not binary");
+}
+
 std::int64_t Row::integer(std::size_t col) const {
   const Value& v = cells_.at(col);
   if (auto i = std::get_if<std::int64_t>(&v)) return *i;

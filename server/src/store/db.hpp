@@ -44,6 +44,8 @@ class Row {
   std::optional<std::string> optText(std::size_t col) const;
   // A binary column's bytes, handed over whole.
   std::string bytes(std::size_t col) &&;
+  // A binary column's bytes left in place, valid while the row is; empty for null.
+  std::string_view bytesView(std::size_t col) const;
   std::int64_t integer(std::size_t col) const;
   double real(std::size_t col) const;
   bool flag(std::size_t col) const { return integer(col) != 0; }

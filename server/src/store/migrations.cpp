@@ -475,6 +475,23 @@ constexpr Migration kMigrations[] = {
     {"balances_009",
      "CREATE INDEX bookings_money ON bookings(tenant_id, created_at, id, sale_currency, sale_amount, "
      "cost_currency, cost_amount, supplier_id, traveler_ids, status, travel_date) WHERE deleted_at IS NULL;"},
+    // Document files in chunks, written and read one at a time; a file kept whole becomes its own one chunk.
+    {"files_010",
+     "CREATE TABLE file_chunks (tenant_id TEXT NOT NULL, file_key TEXT NOT NULL, upload_id TEXT NOT NULL, "
+     "seq INTEGER NOT NULL, bytes BLOB NOT NULL, PRIMARY KEY (tenant_id, file_key, upload_id, seq));"
+     "INSERT INTO file_chunks SELECT tenant_id, file_key, 'whole', 0, bytes FROM file_objects;"
+     "ALTER TABLE file_objects ADD COLUMN upload_id TEXT NOT NULL DEFAULT 'whole';"
+     "ALTER TABLE file_objects ADD COLUMN size BIGINT NOT NULL DEFAULT 0;"
+     "UPDATE file_objects SET size = length(bytes);"
+     "ALTER TABLE file_objects DROP COLUMN bytes;",
+     "CREATE TABLE file_chunks (tenant_id TEXT NOT NULL, file_key TEXT NOT NULL, upload_id TEXT NOT NULL, "
+     "seq INTEGER NOT NULL, bytes BYTEA NOT NULL, PRIMARY KEY (tenant_id, file_key, upload_id, seq));"
+     "ALTER TABLE file_chunks ALTER COLUMN bytes SET STORAGE EXTERNAL;"
+     "INSERT INTO file_chunks SELECT tenant_id, file_key, 'whole', 0, bytes FROM file_objects;"
+     "ALTER TABLE file_objects ADD COLUMN upload_id TEXT NOT NULL DEFAULT 'whole';"
+     "ALTER TABLE file_objects ADD COLUMN size BIGINT NOT NULL DEFAULT 0;"
+     "UPDATE file_objects SET size = length(bytes);"
+     "ALTER TABLE file_objects DROP COLUMN bytes;"},
 };
 
 bool applied(Connection& conn, std::string_view id) {
