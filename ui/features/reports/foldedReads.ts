@@ -40,16 +40,30 @@ const voucherOf = (row: Row): ReportVoucher => toReportVoucher(row);
 // their days.
 const PLAIN_DATE = (column: string) => `(date(${column}) IS ${column})`;
 
-const EMPTY_VOUCHER = voucherOf({ type: "in", direction: "in", amount: 0, rate_to_base: 1 });
-
-/** What a customer paid towards a booking in its own currency, as one voucher. */
+/**
+ * What a customer paid towards a booking in its own currency, as one voucher. Written out whole: one is made per
+ * owed booking, and objects spread from another are slower for the rule to read.
+ */
 function paidVoucher(booking: ReportBooking, amount: number): ReportVoucher {
   return {
-    ...EMPTY_VOUCHER,
-    bookingId: booking.id,
-    partyType: "traveler",
+    id: "",
+    type: "in",
+    direction: "in",
     amount,
     currency: booking.saleCurrency,
+    rateToBase: 1,
+    cashboxId: "",
+    bookingId: booking.id,
+    partyType: "traveler",
+    partyId: null,
+    partyName: null,
+    note: null,
+    date: "",
+    number: null,
+    localNumber: null,
+    reversesId: null,
+    reversedBy: null,
+    createdAt: "",
   };
 }
 
