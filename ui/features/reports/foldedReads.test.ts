@@ -422,7 +422,7 @@ function crowdedOffice(lead: "bookings" | "passports" | "visas"): ReportsSample 
   };
 }
 
-describe("the dashboard of a crowded office", () => {
+describe("the dashboard and receivables of a crowded office", () => {
   it.each(["bookings", "passports", "visas"] as const)(
     "lists, counts and totals what the rule gives over every row, %s first",
     async (lead) => {
@@ -457,6 +457,7 @@ describe("the dashboard of a crowded office", () => {
       expect(shown.attention.items).toHaveLength(20);
       expect(shown.attention.counts.missing_docs).toBeGreaterThan(20);
       expect(shown.finance?.missingRates).toEqual(["KWD", "TRY"]);
+      expect(await reports("device").receivables()).toEqual(await reports("reference").receivables());
     },
   );
 });

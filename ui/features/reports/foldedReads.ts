@@ -231,9 +231,12 @@ export function foldedReads(db: Db, tenantId: string, reads: LocalReads) {
       travelers: Record<string, ReportTraveler>;
     }> {
       const order = "b.travel_date, b.created_at, b.rowid";
+      const params: unknown[] = [tenantId, MONEY_ROUNDING_EPSILON];
+      // Bookings paid only in their currency that owe nothing are left out here, as the rule would leave them.
+      const owes = `coalesce((b.sale_amount - paid + ?2) * ${roundingScale("b.sale_currency", params)} >= 0.5, 1)`;
       const found = await db.select(
-        `${owedBookings(order, ", substr(b.created_at, 1, 10) AS created_at")} ORDER BY ${order}`,
-        [tenantId],
+        `${owedBookings(order, ", substr(b.created_at, 1, 10) AS created_at", owes)} ORDER BY ${order}`,
+        params,
       );
       const bookings = found.map(toReportBooking);
       const travelers = await travelerDirectory(reads, bookings);
@@ -247,29 +250,17 @@ export function foldedReads(db: Db, tenantId: string, reads: LocalReads) {
      * The input of the receivables' total alone, which neither the bookings' order, nor their creation days,
      * nor how many bookings a customer owes for change: what each customer owes in each currency, over the
      * bookings that owe something, as one booking; the bookings the rule must see one by one (as in `owed`)
-     * as they are. A booking owes something when the rule's rounding of its sale less its payments is above 0,
-     * tested here with the rule's own arithmetic. Only currencies whose amounts never have more decimals than
-     * the rule rounds to are summed so: their bookings' rounded remainders add up to the rounding of their sum.
+     * as they are. A booking owes something when the rule's rounding of its sale less its payments is above 0.
+     * Only currencies whose amounts never have more decimals than the rule rounds to are summed so: their
+     * bookings' rounded remainders add up to the rounding of their sum.
      */
     async owedByCustomer(): Promise<{ bookings: ReportBooking[]; vouchers: ReportVoucher[] }> {
-      // The currencies summed, by the scale of the rule's rounding: a few lists, each found through one lookup.
-      const byScale = new Map<number, string[]>();
-      for (const row of CURRENCIES) {
-        if (row.decimals > currencyDecimals(row.code)) continue;
-        const scale = 10 ** currencyDecimals(row.code);
-        byScale.set(scale, [...(byScale.get(scale) ?? []), row.code]);
-      }
       const params: unknown[] = [tenantId, MONEY_ROUNDING_EPSILON];
-      const scaleOf = [...byScale]
-        .map(([scale, codes]) => {
-          params.push(JSON.stringify(codes), scale);
-          return `WHEN sale_currency IN (SELECT value FROM json_each(?${params.length - 1})) THEN ?${params.length}`;
-        })
-        .join(" ");
+      const scale = roundingScale("sale_currency", params);
       // One row per customer and currency for plain bookings that owe something, one per booking for the others.
       const found = await db.select(
         `WITH owed AS (${owedBookings("b.rowid", `, ${FIRST_TRAVELER} AS first`)}),
-           scaled AS (SELECT *, CASE ${scaleOf} END AS scale FROM owed),
+           scaled AS (SELECT *, ${scale} AS scale FROM owed),
            keyed AS (SELECT *, converted = 0 AND first IS NOT NULL AND instr(first, char(92)) = 0 AND scale IS NOT NULL
              AS plain FROM scaled)
          SELECT CASE WHEN plain THEN NULL ELSE id END AS id, sale_currency,
@@ -369,13 +360,13 @@ export function foldedReads(db: Db, tenantId: string, reads: LocalReads) {
   };
 }
 
-// The open bookings that may still owe something, one row each with what their customers paid in the booking's
-// currency and how many of their payments are in another. Bookings are keyed by row number rather than id, which
+// The open bookings that may still owe something (and, paid only in their currency, meet `owes`), one row each
+// with what their customers paid in the booking's currency and how many of their payments are in another. Bookings are keyed by row number rather than id, which
 // is cheaper to read and is all the rule matches vouchers by; every one read is open, the only status the rule
 // asks about. The table is read in its own order (following an index would visit it row by row), grouped in
 // `order`. The last condition is a loose bound: whatever the rule's rounding, a booking paid a whole unit beyond
 // its sale owes nothing.
-function owedBookings(order: string, columns: string): string {
+function owedBookings(order: string, columns: string, owes = "1"): string {
   return `SELECT b.rowid AS id, b.sale_amount, b.sale_currency, b.traveler_ids${columns},
       total(CASE WHEN v.currency = b.sale_currency THEN ${SIGNED_IN_V} END) AS paid,
       count(CASE WHEN v.currency <> b.sale_currency THEN 1 END) AS converted
@@ -383,7 +374,25 @@ function owedBookings(order: string, columns: string): string {
       AND v.party_type = 'traveler' AND v.type <> 'transfer'
     WHERE b.tenant_id = ?1 AND b.deleted_at IS NULL AND b.status <> 'cancelled'
     GROUP BY ${order}
-    HAVING converted > 0 OR b.sale_amount - paid > -1`;
+    HAVING converted > 0 OR (b.sale_amount - paid > -1 AND ${owes})`;
+}
+
+// How many units of the rule's rounding make one of `currency`, for the currencies whose amounts never have more
+// decimals than the rule rounds to; else null. Where such a remainder is above 0 once rounded, so is
+// (remainder + MONEY_ROUNDING_EPSILON) * scale >= 0.5, with the same floating-point steps as the rule's. The lists
+// of codes are bound in `params`.
+function roundingScale(currency: string, params: unknown[]): string {
+  const byScale = new Map<number, string[]>();
+  for (const row of CURRENCIES) {
+    if (row.decimals > currencyDecimals(row.code)) continue;
+    const scale = 10 ** currencyDecimals(row.code);
+    byScale.set(scale, [...(byScale.get(scale) ?? []), row.code]);
+  }
+  const cases = [...byScale].map(([scale, codes]) => {
+    params.push(JSON.stringify(codes), scale);
+    return `WHEN ${currency} IN (SELECT value FROM json_each(?${params.length - 1})) THEN ?${params.length}`;
+  });
+  return `(CASE ${cases.join(" ")} END)`;
 }
 
 // The first traveller of a booking when its list is valid JSON that opens with a text, else null (the rule's own
