@@ -1,6 +1,7 @@
 import { beforeAll, describe, expect, it } from "vitest";
 import { openMigratedDb } from "../../core/testing/sqljs";
 import {
+  addDays,
   cashMovement,
   dashboard,
   monthRange,
@@ -338,4 +339,125 @@ describe("reports read through sums and folded vouchers give the figures of the 
     expect(shown).toEqual(await reference.dashboard());
     expect(shown.finance?.recentVouchers).toHaveLength(5);
   });
+});
+
+/**
+ * An office with more of each attention item than the dashboard lists, many on the same dates and under the same
+ * names, some dated in a form other than YYYY-MM-DD; travellers marked as duplicates or deleted; and customers
+ * owing in several bookings and currencies, with lists of travellers that only the rule can read.
+ */
+function crowdedOffice(lead: "bookings" | "passports" | "visas"): ReportsSample {
+  // The first items listed are of the leading kind, so that its cut at the listed count shows.
+  const after = (kind: typeof lead, days: number) => addDays(TODAY, days + (kind === lead ? 0 : 10));
+  const names = ["سامر", "رامي", "هادي", "سامر", "ليلى"];
+  const travelers = Array.from({ length: 40 }, (_, i) => ({
+    id: `t${i}`,
+    fullName: names[i % names.length],
+    mobile: `09${i}`,
+    passportNo: `P${i}`,
+    passportExpiry: i === 37 ? "2026-10-3" : after("passports", (i % 5) - 1),
+  }));
+  const currencies = ["USD", "SYP", "EUR", "KWD", "TRY"];
+  const bookings: ReportBooking[] = Array.from({ length: 71 }, (_, i) => ({
+    id: `cb${i}`,
+    number: `C${i}`,
+    serviceTypeId: "st",
+    supplierId: "s1",
+    travelerIds: i % 13 === 0 ? [] : [`t${i % 30}`],
+    travelDate: i === 10 ? "2026-10-3" : after("bookings", ((i >> 1) % 4) + 1),
+    // The last owes half a cent alone, which the rule rounds to a cent.
+    saleAmount: i === 70 ? 0.005 : currencies[i % 5] === "SYP" ? 1_000_001 + i * 7 : 100.05 + i,
+    saleCurrency: currencies[i % 5],
+    costAmount: 50,
+    costCurrency: null,
+    status: i % 2 === 0 ? "docs_pending" : ["confirmed", "draft", "done", "cancelled"][i % 4],
+    createdBy: "u1",
+    createdAt: `${addDays(TODAY, -(i % 50))}T08:00:00.000Z`,
+  }));
+  const vouchers: ReportVoucher[] = bookings.flatMap((b, i) => {
+    const paid =
+      i === 70
+        ? 0
+        : [0, b.saleAmount, b.saleAmount - (b.saleCurrency === "SYP" ? 1 : 0.01), b.saleAmount + 5][i % 4];
+    const own = {
+      type: "in" as const,
+      direction: "in" as const,
+      currency: b.saleCurrency,
+      rateToBase: b.saleCurrency === "SYP" ? 12000 : 1,
+      cashboxId: "c1",
+      bookingId: b.id,
+      partyType: "traveler" as const,
+      partyId: b.travelerIds[0] ?? null,
+      partyName: b.travelerIds.length === 0 ? `زبون ${i % 3}` : null,
+      note: null,
+      date: "2026-10-01",
+      number: null,
+      localNumber: `L${i}`,
+      reversesId: null,
+      reversedBy: null,
+      createdAt: `2026-10-01T00:00:${String(i % 60).padStart(2, "0")}.000Z`,
+    };
+    const list: ReportVoucher[] = [{ ...own, id: `cv${i}`, amount: paid }];
+    // Paid partly in dollars: the rule converts it.
+    if (i % 11 === 5) list.push({ ...own, id: `cw${i}`, amount: 10, currency: "USD", rateToBase: 1 });
+    return list;
+  });
+  return {
+    rates: [
+      { currency: "SYP", date: "2026-09-01", rateToBase: 12000 },
+      { currency: "EUR", date: "2026-09-01", rateToBase: 0.9 },
+    ],
+    bookings,
+    vouchers,
+    cashboxes: [{ id: "c1", name: "الصندوق", currency: "USD", isActive: true }],
+    travelers,
+    documents: Array.from({ length: 35 }, (_, i) => ({
+      travelerId: `t${i % 40}`,
+      typeKey: i % 10 === 9 ? "passport" : "visa",
+      expiryDate: i === 5 ? "2026-10-3" : after("visas", (i % 4) + 1),
+    })),
+    serviceNames: { st: "خدمة" },
+    userNames: {},
+    supplierNames: { s1: "الخطوط" },
+  };
+}
+
+describe("the dashboard and receivables of a crowded office", () => {
+  it.each(["bookings", "passports", "visas"] as const)(
+    "lists, counts and totals what the rule gives over every row, %s first",
+    async (lead) => {
+      const { raw, db } = await openMigratedDb();
+      await seedReportData(raw, crowdedOffice(lead));
+      await raw.execute("UPDATE travelers SET duplicate_of = 't1' WHERE id IN ('t2', 't12')");
+      await raw.execute("UPDATE travelers SET deleted_at = '2026-10-01' WHERE id = 't3'");
+      await raw.execute("UPDATE documents SET deleted_at = '2026-10-01' WHERE traveler_id = 't4'");
+      await raw.execute("UPDATE bookings SET deleted_at = '2026-10-01' WHERE id = 'cb2'");
+      const lists: [string, string][] = [
+        ["cb1", "not a list"],
+        ["cb6", '[7, "t6"]'],
+        ["cb11", '["t\\u0031"]'],
+        ["cb16", '{"0": "t16"}'],
+        ["cb21", ' ["t21"]'],
+      ];
+      for (const [id, list] of lists) {
+        await raw.execute("UPDATE bookings SET traveler_ids = ? WHERE id = ?", [list, id]);
+      }
+      const reports = (source: "device" | "reference") =>
+        source === "device"
+          ? createLocalReports({
+              db: async () => db,
+              tenantId: () => TENANT,
+              today: () => TODAY,
+              user: () => USER,
+              can: () => true,
+            })
+          : overEveryRow(db);
+      const shown = await reports("device").dashboard();
+      expect(shown).toEqual(await reports("reference").dashboard());
+      expect(shown.attention.items).toHaveLength(20);
+      expect(shown.attention.counts.missing_docs).toBeGreaterThan(20);
+      expect(shown.finance?.missingRates).toEqual(["KWD", "TRY"]);
+      expect(await reports("device").receivables()).toEqual(await reports("reference").receivables());
+    },
+  );
 });

@@ -70,6 +70,16 @@ export function toReportVoucher(r: Row): ReportVoucher {
   };
 }
 
+export function toReportTraveler(r: Row): ReportTraveler {
+  return {
+    id: str(r.id),
+    fullName: str(r.full_name),
+    mobile: strOrNull(r.mobile),
+    passportNo: strOrNull(r.passport_no),
+    passportExpiry: strOrNull(r.passport_expiry),
+  };
+}
+
 const BOOKING_COLUMNS = [
   "id",
   "number",
@@ -280,16 +290,11 @@ export function localReads(db: Db, tenantId: string) {
       } else if (ids) add("id IN (SELECT value FROM json_each(?))", JSON.stringify(ids));
       else if (expiring) add("passport_expiry >= ? AND passport_expiry <= ?", expiring.from, expiring.to);
       const rows = await db.select(
-        `SELECT id, full_name, mobile, passport_no, passport_expiry FROM travelers WHERE ${where.join(" AND ")}`,
+        `SELECT id, full_name, mobile, passport_no, passport_expiry FROM travelers WHERE ${where.join(" AND ")}
+         ORDER BY rowid`,
         params,
       );
-      return rows.map((r) => ({
-        id: str(r.id),
-        fullName: str(r.full_name),
-        mobile: strOrNull(r.mobile),
-        passportNo: strOrNull(r.passport_no),
-        passportExpiry: strOrNull(r.passport_expiry),
-      }));
+      return rows.map(toReportTraveler);
     },
 
     /** Visa documents with an expiry date (within `expiring`, when given); null when this device keeps none. */
@@ -304,7 +309,7 @@ export function localReads(db: Db, tenantId: string) {
       );
       if (expiring) add("expiry_date >= ? AND expiry_date <= ?", expiring.from, expiring.to);
       const rows = await db.select(
-        `SELECT traveler_id, type_key, expiry_date FROM documents WHERE ${where.join(" AND ")}`,
+        `SELECT traveler_id, type_key, expiry_date FROM documents WHERE ${where.join(" AND ")} ORDER BY rowid`,
         params,
       );
       return rows.map((r) => ({

@@ -1,18 +1,14 @@
 import type { LocalDb } from "../../core/db";
 import {
-  addDays,
-  addMonths,
   cashMovement,
   dashboard,
   monthOf,
   monthRange,
-  PASSPORT_WARNING_MONTHS,
   payables,
   periodOrMonth,
   profitAndLoss,
   profitReport,
   receivables,
-  VISA_WARNING_DAYS,
 } from "../../shared/reports";
 import { foldedReads } from "./foldedReads";
 import {
@@ -52,19 +48,7 @@ export function createLocalReports(deps: LocalReportDeps): ReportReader {
     async dashboard() {
       const { r, folded } = await reads();
       const today = deps.today();
-      const [pending, openBookings, documents] = await Promise.all([
-        r.bookings({
-          status: "docs_pending",
-          columns: ["id", "number", "traveler_ids", "travel_date", "status"],
-        }),
-        folded.openBookings(),
-        r.visaDocuments({ from: today, to: addDays(today, VISA_WARNING_DAYS) }),
-      ]);
-      const named = [...pending.map((b) => b.travelerIds[0]), ...(documents ?? []).map((d) => d.travelerId)];
-      const travelers = await r.travelers({
-        ids: named.filter((id) => id !== undefined),
-        passportsExpiring: { from: today, to: addMonths(today, PASSPORT_WARNING_MONTHS) },
-      });
+      const attention = await folded.attention(today);
       const finance = deps.can("finance.view")
         ? {
             cashboxes: await r.cashboxes(),
@@ -73,18 +57,24 @@ export function createLocalReports(deps: LocalReportDeps): ReportReader {
             receivables: false,
           }
         : null;
-      // The rule counts the open bookings and the receivables from every booking: those come from reads of
-      // their own.
-      const shown = dashboard({ today, bookings: pending, travelers, documents, finance });
+      // The rule counts the attention items, the open bookings and the receivables from every row: those come
+      // from reads of their own.
+      const shown = dashboard({ today, ...attention, finance });
       if (finance && shown.finance && deps.can("finance.balances.view")) {
-        const owed = receivables({ ...(await folded.owed(false)), rates: finance.rates, asOf: today });
+        const owed = receivables({ ...(await folded.owedByCustomer()), rates: finance.rates, asOf: today });
         shown.finance = {
           ...shown.finance,
           receivablesBase: owed.totalBase,
           missingRates: owed.missingRates,
         };
       }
-      return { ...shown, openBookings };
+      const { counts, openBookings } = attention;
+      return {
+        ...shown,
+        openBookings,
+        docsPending: counts.missing_docs,
+        attention: { ...shown.attention, counts },
+      };
     },
 
     async profit({ from, to, groupBy }) {
@@ -123,7 +113,7 @@ export function createLocalReports(deps: LocalReportDeps): ReportReader {
 
     async receivables() {
       const { r, folded } = await reads();
-      const [owed, rates] = await Promise.all([folded.owed(true), r.rates()]);
+      const [owed, rates] = await Promise.all([folded.owed(), r.rates()]);
       return receivables({ ...owed, rates, asOf: deps.today() });
     },
 

@@ -14,4 +14,10 @@ CREATE INDEX IF NOT EXISTS vouchers_tenant_booking_party ON vouchers
 CREATE INDEX IF NOT EXISTS vouchers_tenant_party ON vouchers
   (tenant_id, party_type, party_id, currency, party_name, booking_id, type, direction, amount, rate_to_base, date, created_at)`,
   },
+  {
+    id: "reports_002",
+    // The dashboard counts open bookings and finds the earliest travelling ones waiting for documents without
+    // visiting the table.
+    sql: "CREATE INDEX IF NOT EXISTS bookings_tenant_status_live ON bookings (tenant_id, status, deleted_at, travel_date, created_at)",
+  },
 ];

@@ -14,7 +14,7 @@ export interface RatedAmount {
 }
 
 // Added before scaling so that small values whose decimal half sits just below the binary half still round up.
-const EPSILON = 2 ** -52;
+export const MONEY_ROUNDING_EPSILON = 2 ** -52;
 
 export function currencyDecimals(code: CurrencyCode): number {
   return code === "SYP" ? 0 : 2;
@@ -22,7 +22,7 @@ export function currencyDecimals(code: CurrencyCode): number {
 
 export function roundMoney(value: number, code: CurrencyCode): number {
   const factor = 10 ** currencyDecimals(code);
-  return Math.round((value + EPSILON) * factor) / factor;
+  return Math.round((value + MONEY_ROUNDING_EPSILON) * factor) / factor;
 }
 
 export function roundRate(value: number): number {

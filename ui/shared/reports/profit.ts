@@ -77,77 +77,73 @@ export interface ProfitInput {
   groupBy: ProfitGroupBy;
 }
 
-function signedAmounts(
+// What the vouchers of one party type add up to, in the given currency and in the base currency. Both figures
+// are handed back through `into`, which the caller reuses, so that no object is made per booking.
+function addSigned(
   vouchers: readonly ReportVoucher[],
+  partyType: "traveler" | "supplier",
   plus: "in" | "out",
   currency: CurrencyCode,
   rateTable: RateLookup,
-): { amount: number; base: number } {
+  into: { amount: number; base: number },
+): void {
   let amount = 0;
   let base = 0;
   for (const v of vouchers) {
+    if (v.partyType !== partyType) continue;
     amount += (v.direction === plus ? 1 : -1) * amountInWith(v, currency, rateTable);
     base += voucherBase(v, plus);
   }
-  return { amount: roundMoney(amount, currency), base: roundBase(base) };
+  into.amount = roundMoney(amount, currency);
+  into.base = roundBase(base);
 }
 
+// Rows are written out whole in one literal: an object spread followed by more fields gives objects that the
+// engine reads several times slower, and the totals and groups read every row.
 function profitRow(
   b: ReportBooking,
   input: ProfitInput,
   rateTable: RateLookup,
   vouchersOf: (bookingId: string) => readonly ReportVoucher[],
+  scratch: { amount: number; base: number },
 ): ProfitRow {
   const costCurrency = b.costCurrency ?? b.saleCurrency;
-  const head = {
+  const cancelled = b.status === "cancelled";
+  let sale: number;
+  let cost: number;
+  let saleBase: number;
+  let costBase: number;
+  if (!cancelled) {
+    const day = creationDay(b);
+    sale = b.saleAmount;
+    cost = b.costAmount ?? 0;
+    saleBase = toBaseWith(sale, b.saleCurrency, day, rateTable);
+    costBase = toBaseWith(cost, costCurrency, day, rateTable);
+  } else {
+    // A cancelled booking earns what the customer left after refunds minus what the supplier kept.
+    const own = vouchersOf(b.id);
+    addSigned(own, "traveler", "in", b.saleCurrency, rateTable, scratch);
+    sale = scratch.amount;
+    saleBase = scratch.base;
+    addSigned(own, "supplier", "out", costCurrency, rateTable, scratch);
+    cost = scratch.amount;
+    costBase = scratch.base;
+  }
+  return {
     bookingId: b.id,
     number: b.number ?? null,
     travelDate: b.travelDate,
     serviceName: nameIn(input.serviceNames, b.serviceTypeId) ?? "خدمة",
     userName: nameIn(input.userNames, b.createdBy) ?? "غير معروف",
     status: b.status,
-  };
-  if (b.status !== "cancelled") {
-    const day = creationDay(b);
-    const cost = b.costAmount ?? 0;
-    const saleBase = toBaseWith(b.saleAmount, b.saleCurrency, day, rateTable);
-    const costBase = toBaseWith(cost, costCurrency, day, rateTable);
-    return {
-      ...head,
-      cancelled: false,
-      sale: b.saleAmount,
-      saleCurrency: b.saleCurrency,
-      cost,
-      costCurrency,
-      saleBase,
-      costBase,
-      profitBase: roundBase(saleBase - costBase),
-    };
-  }
-  // A cancelled booking earns what the customer left after refunds minus what the supplier kept.
-  const own = vouchersOf(b.id);
-  const customer = signedAmounts(
-    own.filter((v) => v.partyType === "traveler"),
-    "in",
-    b.saleCurrency,
-    rateTable,
-  );
-  const supplier = signedAmounts(
-    own.filter((v) => v.partyType === "supplier"),
-    "out",
-    costCurrency,
-    rateTable,
-  );
-  return {
-    ...head,
-    cancelled: true,
-    sale: customer.amount,
+    cancelled,
+    sale,
     saleCurrency: b.saleCurrency,
-    cost: supplier.amount,
+    cost,
     costCurrency,
-    saleBase: customer.base,
-    costBase: supplier.base,
-    profitBase: roundBase(customer.base - supplier.base),
+    saleBase,
+    costBase,
+    profitBase: roundBase(saleBase - costBase),
   };
 }
 
@@ -201,9 +197,10 @@ function vouchersByBooking(
 export function profitReport(input: ProfitInput): ProfitReport {
   const rateTable = new RateTable(input.rates);
   const vouchersOf = vouchersByBooking(withoutTransfers(input.vouchers));
+  const scratch = { amount: 0, base: 0 };
   const inPeriod = input.bookings
     .filter((b) => b.travelDate >= input.from && b.travelDate <= input.to)
-    .map((b) => ({ b, row: profitRow(b, input, rateTable, vouchersOf) }))
+    .map((b) => ({ b, row: profitRow(b, input, rateTable, vouchersOf, scratch) }))
     .sort(
       (x, y) =>
         ascendingText(x.row.travelDate, y.row.travelDate) ||
