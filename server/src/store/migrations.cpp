@@ -475,6 +475,12 @@ constexpr Migration kMigrations[] = {
     {"balances_009",
      "CREATE INDEX bookings_money ON bookings(tenant_id, created_at, id, sale_currency, sale_amount, "
      "cost_currency, cost_amount, supplier_id, traveler_ids, status, travel_date) WHERE deleted_at IS NULL;"},
+    // The same with deleted_at: SQLite reads a partial index alone only when it holds every column the query
+    // names, the one of its condition included.
+    {"balances_011",
+     "DROP INDEX bookings_money; CREATE INDEX bookings_balances ON bookings(tenant_id, created_at, id, "
+     "sale_currency, sale_amount, cost_currency, cost_amount, supplier_id, traveler_ids, status, travel_date, "
+     "deleted_at) WHERE deleted_at IS NULL;"},
 };
 
 bool applied(Connection& conn, std::string_view id) {
