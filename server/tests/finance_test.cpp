@@ -9,6 +9,10 @@
 #include <thread>
 
 #include "app/finance.hpp"
+#include "app/finance_balances.hpp"
+#include "domain/finance/balances.hpp"
+#include "domain/finance/json.hpp"
+#include "domain/finance/tests/mixed_office.hpp"
 #include "entities/kinds.hpp"
 #include "support.hpp"
 #include "util/util.hpp"
@@ -532,6 +536,101 @@ TEST_F(Finance, BalancesAndTheSupplierStatementGiveTheSampleFigures) {
   EXPECT_EQ(page["items"].size(), 2u);
   EXPECT_EQ(page["items"][0]["date"], "2026-10-05");  // newest first
   EXPECT_EQ(call("GET", "/vouchers?partyId=" + s + "&from=2026-10-01").body["total"], 2);
+}
+
+// The routes read what the rules need straight from the tables, row by row; over a mixed office they must give
+// what the rules give over the same records read whole, on either back end.
+TEST_F(Finance, BalanceRoutesGiveWhatTheRulesGiveOverTheWholeRecords) {
+  namespace rules = domain::finance;
+  addCurrency("TRY");
+  rules::MixedOffice mixed{false};
+  // A stored booking always has a sale and a traveller; one without a cost has no cost currency either, and
+  // reads as its sale currency.
+  for (auto& b : mixed.bookings) {
+    if (!b.sale_amount) b.sale_amount = 100;
+    if (!b.cost_amount) b.cost_currency = b.sale_currency;
+    if (b.traveler_ids.empty()) b.traveler_ids = {rules::MixedOffice::uuid("7a000000", 99)};
+  }
+  std::vector<std::string> deleted;
+  // The second rate of a day replaces the first.
+  for (const auto& r : mixed.rates) setRate(r.currency, r.rate_to_base, r.date);
+  store::transaction(server.db(), [&](store::Connection& conn) {
+    json bookings = json::array();
+    for (std::size_t i = 0; i < mixed.bookings.size(); ++i) {
+      const auto& b = mixed.bookings[i];
+      char created[48];
+      std::snprintf(created, sizeof created, "2026-12-01T09:%02zu:%02zu.000Z", i / 60 % 60, i % 60);
+      json record{{"id", b.id},
+                  {"serviceTypeId", util::newUuid()},
+                  {"travelerIds", b.traveler_ids},
+                  {"travelDate", b.date.value_or("2026-10-10")},
+                  {"details", json::object()},
+                  {"saleAmount", *b.sale_amount},
+                  {"saleCurrency", b.sale_currency},
+                  {"status", b.status},
+                  {"createdAt", created}};
+      if (b.cost_amount) record.update({{"costAmount", *b.cost_amount}, {"costCurrency", b.cost_currency}});
+      if (b.supplier_id) record["supplierId"] = *b.supplier_id;
+      // A deleted booking leaves the list; its money then belongs to a booking the list does not hold.
+      if (i % 17 == 3) {
+        record["deletedAt"] = "2026-12-02T09:00:00.000Z";
+        deleted.push_back(b.id);
+      }
+      bookings.push_back(record);
+    }
+    app::entities::seed(conn, app::entities::bookings(), office.tenantId, bookings);
+    json vouchers = json::array();
+    for (const auto& v : mixed.vouchers)
+      vouchers.push_back({{"id", v.id},
+                          {"type", v.type},
+                          {"direction", v.direction},
+                          {"amount", v.amount},
+                          {"currency", v.currency},
+                          {"rateToBase", v.rate_to_base},
+                          {"cashboxId", v.currency == "SYP" ? syp : v.currency == "EUR" ? eur : usd},
+                          {"bookingId", rules::nullable(v.booking_id)},
+                          {"partyType", v.party_type},
+                          {"partyId", rules::nullable(v.party_id)},
+                          {"partyName", rules::nullable(v.party_name)},
+                          {"reversesId", rules::nullable(v.reverses_id)},
+                          {"date", v.date},
+                          {"createdAt", v.created_at}});
+    app::entities::seed(conn, app::entities::vouchers(), office.tenantId, vouchers);
+  });
+
+  // The rules over the whole records: live bookings in the order they were made, vouchers in the order they
+  // were recorded, the rates as stored.
+  std::vector<rules::BalanceBooking> bookings;
+  for (const auto& b : mixed.bookings)
+    if (std::ranges::find(deleted, b.id) == deleted.end()) bookings.push_back(b);
+  auto vouchers = mixed.vouchers;
+  std::ranges::stable_sort(vouchers, [](const auto& a, const auto& b) {
+    return std::tie(a.created_at, a.id) < std::tie(b.created_at, b.id);
+  });
+  const auto rates = store::read(server.db(), [&](store::Connection& conn) {
+    return app::finance::readRates(conn, office.tenantId);
+  });
+  // No traveller or supplier of the mixed office is on file, so names come from the vouchers.
+  json customers = json::array();
+  for (const auto& r : rules::customer_balances(bookings, rules::pointers(vouchers), rates))
+    customers.push_back({{"bookingId", r.booking_id},
+                         {"travelerId", rules::nullable(r.traveler_id)},
+                         {"name", r.party_name.value_or("")},
+                         {"currency", r.currency},
+                         {"sale", rules::nullable(r.sale)},
+                         {"paid", r.paid},
+                         {"remaining", rules::nullable(r.remaining)}});
+  json suppliers = json::array();
+  for (const auto& r : rules::supplier_balances(bookings, rules::pointers(vouchers), rates))
+    suppliers.push_back({{"supplierId", r.supplier_id},
+                         {"name", r.party_name.value_or("")},
+                         {"currency", r.currency},
+                         {"cost", r.cost},
+                         {"paid", r.paid},
+                         {"remaining", r.remaining}});
+  ASSERT_GT(customers.size(), 100u);
+  EXPECT_EQ(call("GET", "/balances/customers").body, customers);
+  EXPECT_EQ(call("GET", "/balances/suppliers").body, suppliers);
 }
 
 // ---- what devices receive ----

@@ -1,11 +1,11 @@
 #include "app/finance_balances.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <set>
-#include <unordered_map>
+#include <functional>
 
 #include "domain/finance/balances.hpp"
+#include "domain/finance/id_index.hpp"
 #include "domain/finance/json.hpp"
 #include "util/json_rows.hpp"
 
@@ -14,7 +14,28 @@ namespace {
 
 using nlohmann::json;
 namespace rules = domain::finance;
-using Names = std::unordered_map<std::string, std::string>;
+
+// An office's names by record id, looked up once per balance row: the ids interned, the names side by side in
+// one text.
+class Names {
+ public:
+  void add(std::string_view id, std::string_view name) {
+    const auto at = static_cast<std::uint32_t>(spans_.size());
+    if (ids_.intern(id, at) != at) return;  // ids are unique; the first is kept
+    spans_.push_back({text_.size(), name.size()});
+    text_.append(name);
+  }
+  std::optional<std::string_view> find(std::string_view id) const {
+    const auto at = ids_.find(id);
+    if (at == rules::IdIndex::kAbsent) return std::nullopt;
+    return std::string_view(text_).substr(spans_[at].first, spans_[at].second);
+  }
+
+ private:
+  rules::IdIndex ids_;
+  std::vector<std::pair<std::size_t, std::size_t>> spans_;
+  std::string text_;
+};
 
 constexpr const char* kBookingColumns =
     "SELECT id, sale_currency, sale_amount, cost_currency, cost_amount, supplier_id, traveler_ids, status, "
@@ -24,32 +45,41 @@ constexpr const char* kVoucherColumns =
     "party_id, "
     "party_name, note, date, number, local_number, reverses_id, reversed_by, created_at FROM vouchers "
     "WHERE tenant_id = ?1";
+// What the balances read of a party's vouchers, in the rules' order, from the index that holds them.
+constexpr const char* kCustomerVouchers =
+    "SELECT booking_id, direction, amount, currency, rate_to_base, date, party_id, party_name FROM vouchers "
+    "WHERE tenant_id = ?1 AND party_type = 'traveler' AND booking_id IS NOT NULL ORDER BY created_at, id";
+constexpr const char* kSupplierVouchers =
+    "SELECT booking_id, direction, amount, currency, rate_to_base, date, party_id, party_name FROM vouchers "
+    "WHERE tenant_id = ?1 AND party_type = 'supplier' AND party_id IS NOT NULL ORDER BY created_at, id";
+
+// About what one customer balance takes as JSON text, with room to spare.
+constexpr std::size_t kCustomerRowBytes = 256;
+
+std::optional<std::string> optText(const store::Cells& row, std::size_t col) {
+  if (row.isNull(col)) return std::nullopt;
+  return std::string{row.text(col)};
+}
 
 // The first id of the JSON list text, without parsing the whole list.
-std::vector<std::string> firstTraveler(const std::string& list) {
+std::vector<std::string> firstTraveler(std::string_view list) {
   const auto open = list.find('"');
-  if (open == std::string::npos) return {};
+  if (open == std::string_view::npos) return {};
   const auto close = list.find('"', open + 1);
-  if (close == std::string::npos) return {};
-  return {list.substr(open + 1, close - open - 1)};
+  if (close == std::string_view::npos) return {};
+  return {std::string{list.substr(open + 1, close - open - 1)}};
 }
 
-void fillBooking(rules::BalanceBooking& b, const store::Row& row) {
+void fillBooking(rules::BalanceBooking& b, const store::Cells& row) {
   b.id = row.text(0);
   b.sale_currency = row.text(1);
-  b.sale_amount = row.isNull(2) ? std::nullopt : std::optional{row.real(2)};
-  b.cost_currency = row.optText(3).value_or(b.sale_currency);
-  b.cost_amount = row.isNull(4) ? std::nullopt : std::optional{row.real(4)};
-  b.supplier_id = row.optText(5);
+  if (!row.isNull(2)) b.sale_amount = row.real(2);
+  b.cost_currency = row.isNull(3) ? b.sale_currency : row.text(3);
+  if (!row.isNull(4)) b.cost_amount = row.real(4);
+  b.supplier_id = optText(row, 5);
   b.traveler_ids = firstTraveler(row.text(6));
   b.status = row.text(7);
-  b.date = row.optText(8);
-}
-
-rules::BalanceBooking bookingOf(const store::Row& row) {
-  rules::BalanceBooking b;
-  fillBooking(b, row);
-  return b;
+  b.date = optText(row, 8);
 }
 
 void fillVoucher(rules::Voucher& v, const store::Row& row) {
@@ -73,50 +103,36 @@ void fillVoucher(rules::Voucher& v, const store::Row& row) {
   v.created_at = row.text(17);
 }
 
+// The office's live bookings that match `where`, in the order they were made; a whole office's from one
+// covering index.
 std::vector<rules::BalanceBooking> readBookings(store::Connection& conn, const std::string& where,
                                                 const store::Params& params) {
   std::vector<rules::BalanceBooking> out;
-  conn.each(kBookingColumns + where + " ORDER BY created_at, id", params,
-            [&](const store::Row& row) { fillBooking(out.emplace_back(), row); });
+  conn.scan(kBookingColumns + where + " ORDER BY created_at, id", params,
+            [&](const store::Cells& row) { fillBooking(out.emplace_back(), row); });
   return out;
 }
 
-// What the balance rules read of a voucher of one party type; the rest is left empty.
-constexpr const char* kBalanceVoucherColumns =
-    "SELECT type, direction, amount, currency, rate_to_base, booking_id, party_id, party_name, date "
-    "FROM vouchers WHERE tenant_id = ?1 AND party_type = ?2";
-
-// A whole office's vouchers of one party: a deque grows without moving what it holds, which for 100,000
-// vouchers is most of the read, and the rules' pointers into it stay valid.
-struct PartyVouchers {
-  std::deque<rules::Voucher> held;
-  std::vector<const rules::Voucher*> inOrder;
-};
-
-PartyVouchers readPartyVouchers(store::Connection& conn, const std::string& tenantId, const char* partyType,
-                                const char* where) {
-  PartyVouchers out;
-  conn.each(std::string{kBalanceVoucherColumns} + where + " ORDER BY created_at, id", {tenantId, partyType},
-            [&](const store::Row& row) {
-              auto& v = out.held.emplace_back();
-              v.type = row.text(0);
-              v.direction = row.text(1);
-              v.amount = row.real(2);
-              v.currency = row.text(3);
-              v.rate_to_base = row.real(4);
-              v.booking_id = row.optText(5);
-              v.party_type = partyType;
-              v.party_id = row.optText(6);
-              v.party_name = row.optText(7);
-              v.date = row.text(8);
-              out.inOrder.push_back(&v);
-            });
-  return out;
+// Hands each voucher of `sql` (columns as kCustomerVouchers) to visit; the views last only for the call.
+void eachVoucher(store::Connection& conn, const char* sql, const std::string& tenantId,
+                 const std::function<void(const rules::VoucherView&)>& visit) {
+  conn.scan(sql, {tenantId}, [&](const store::Cells& row) {
+    rules::VoucherView v;
+    if (!row.isNull(0)) v.booking_id = row.text(0);
+    v.direction = row.text(1);
+    v.amount = row.real(2);
+    v.currency = row.text(3);
+    v.rate_to_base = row.real(4);
+    v.date = row.text(5);
+    if (!row.isNull(6)) v.party_id = row.text(6);
+    v.party_name = row.text(7);
+    visit(v);
+  });
 }
 
 Names readNames(store::Connection& conn, const std::string& sql, const std::string& tenantId) {
   Names names;
-  conn.each(sql, {tenantId}, [&](const store::Row& row) { names.emplace(row.text(0), row.text(1)); });
+  conn.scan(sql, {tenantId}, [&](const store::Cells& row) { names.add(row.text(0), row.text(1)); });
   return names;
 }
 
@@ -128,11 +144,11 @@ Names supplierNames(store::Connection& conn, const std::string& tenantId) {
 }
 
 // The record's own name when the office knows the id, else the name written on its vouchers.
-std::string nameOf(const Names& names, const std::optional<std::string>& id,
-                   const std::optional<std::string>& written) {
+std::string_view nameOf(const Names& names, const std::optional<std::string>& id,
+                        const std::optional<std::string>& written) {
   if (id)
-    if (auto found = names.find(*id); found != names.end()) return found->second;
-  return written.value_or("");
+    if (auto found = names.find(*id)) return *found;
+  return written ? std::string_view{*written} : std::string_view{};
 }
 
 // `sql` selects one name by tenant and id.
@@ -169,12 +185,17 @@ std::vector<rules::DatedRate> readRates(store::Connection& conn, const std::stri
 }
 
 std::string customerBalances(store::Connection& conn, const std::string& tenantId) {
+  const auto rates = readRates(conn, tenantId);
+  rules::RateTable table(rates);
   const auto bookings = readBookings(conn, "", {tenantId});
-  // Only customer money of a booking counts here.
-  const auto vouchers = readPartyVouchers(conn, tenantId, "traveler", " AND booking_id IS NOT NULL");
+  // Each voucher is summed as it is read, in the order the rule takes them.
+  rules::CustomerPayments payments(bookings, table);
+  eachVoucher(conn, kCustomerVouchers, tenantId, [&](const rules::VoucherView& v) { payments.add(v, table); });
   const auto names = travelerNames(conn, tenantId);
+  const auto rows = rules::customer_balance_rows(bookings, payments);
   util::JsonRows out;
-  for (const auto& row : rules::customer_balances(bookings, vouchers.inOrder, readRates(conn, tenantId)))
+  out.reserve(rows.size() * kCustomerRowBytes);
+  for (const auto& row : rows)
     out.row()
         .field("bookingId", row.booking_id)
         .field("travelerId", row.traveler_id)
@@ -187,11 +208,13 @@ std::string customerBalances(store::Connection& conn, const std::string& tenantI
 }
 
 std::string supplierBalances(store::Connection& conn, const std::string& tenantId) {
+  const auto rates = readRates(conn, tenantId);
   const auto bookings = readBookings(conn, "", {tenantId});
-  const auto vouchers = readPartyVouchers(conn, tenantId, "supplier", " AND party_id IS NOT NULL");
+  rules::SupplierTotals totals(bookings, rates);
+  eachVoucher(conn, kSupplierVouchers, tenantId, [&](const rules::VoucherView& v) { totals.add(v); });
   const auto names = supplierNames(conn, tenantId);
   util::JsonRows out;
-  for (const auto& row : rules::supplier_balances(bookings, vouchers.inOrder, readRates(conn, tenantId)))
+  for (const auto& row : std::move(totals).rows())
     out.row()
         .field("supplierId", row.supplier_id)
         .field("name", nameOf(names, row.supplier_id, row.party_name))
@@ -226,9 +249,9 @@ std::optional<json> supplierStatement(store::Connection& conn, const std::string
 
 std::optional<json> bookingPayment(store::Connection& conn, const std::string& tenantId,
                                    const std::string& bookingId, bool withCost) {
-  auto found = conn.query(std::string{kBookingColumns} + " AND id = ?2", {tenantId, bookingId});
+  const auto found = readBookings(conn, " AND id = ?2", withTenant(tenantId, {bookingId}));
   if (found.empty()) return std::nullopt;
-  const auto booking = bookingOf(found.one());
+  const auto& booking = found.front();
   const auto vouchers = readVouchers(conn, " AND booking_id = ?2", withTenant(tenantId, {bookingId}));
   const auto rates = readRates(conn, tenantId);
   const double paid = rules::paid_by_customer(vouchers, booking.id, booking.sale_currency, rates);

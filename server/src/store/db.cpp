@@ -20,6 +20,14 @@ std::optional<std::string> Row::optText(std::size_t col) const {
   return text(col);
 }
 
+std::string_view Row::view(std::size_t col) const {
+  const Value& v = cells_.at(col);
+  if (auto s = std::get_if<std::string>(&v)) return *s;
+  if (auto b = std::get_if<Bytes>(&v)) return b->data;
+  if (std::holds_alternative<std::nullptr_t>(v)) return {};
+  throw DbError("column is not text");
+}
+
 std::string Row::bytes(std::size_t col) && {
   Value& v = cells_.at(col);
   if (auto b = std::get_if<Bytes>(&v)) return std::move(b->data);
@@ -54,6 +62,27 @@ double Row::real(std::size_t col) const {
   if (auto i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
   if (auto s = std::get_if<std::string>(&v)) return std::stod(*s);
   return 0;
+}
+
+namespace {
+
+// A stored row read through Cells, for back ends that hold no row of their own while stepping.
+class StoredCells final : public Cells {
+ public:
+  explicit StoredCells(const Row& row) : row_{row} {}
+  bool isNull(std::size_t col) const override { return row_.isNull(col); }
+  std::string_view text(std::size_t col) const override { return row_.view(col); }
+  double real(std::size_t col) const override { return row_.real(col); }
+
+ private:
+  const Row& row_;
+};
+
+}  // namespace
+
+void Connection::scan(std::string_view sql, const Params& params,
+                      const std::function<void(const Cells&)>& visit) {
+  each(sql, params, [&](const Row& row) { visit(StoredCells{row}); });
 }
 
 const Row& Result::one() const& {

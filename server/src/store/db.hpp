@@ -42,6 +42,9 @@ class Row {
   bool isNull(std::size_t col) const { return std::holds_alternative<std::nullptr_t>(cells_.at(col)); }
   std::string text(std::size_t col) const;
   std::optional<std::string> optText(std::size_t col) const;
+  // A text column's characters without a copy, valid while the row is unchanged; empty for null. Throws
+  // DbError for a number.
+  std::string_view view(std::size_t col) const;
   // A binary column's bytes, handed over whole.
   std::string bytes(std::size_t col) &&;
   // A binary column's bytes left in place, valid while the row is; empty for null.
@@ -52,6 +55,21 @@ class Row {
 
  private:
   std::vector<Value> cells_;
+};
+
+// The row a result is stepping through, read where the back end holds it: nothing is copied, and a text is
+// valid only until the visit returns. For reads of a whole office, where copying every cell costs more than
+// the work done with it.
+class Cells {
+ public:
+  virtual bool isNull(std::size_t col) const = 0;
+  // A text column's characters; empty for null.
+  virtual std::string_view text(std::size_t col) const = 0;
+  // 0 for null.
+  virtual double real(std::size_t col) const = 0;
+
+ protected:
+  ~Cells() = default;
 };
 
 struct Result {
@@ -74,6 +92,8 @@ class Connection {
                     const std::function<void(const Row&)>& visit) {
     for (const auto& row : query(sql, params).rows) visit(row);
   }
+  // each() without copies: visit reads only the cells it needs, as views.
+  virtual void scan(std::string_view sql, const Params& params, const std::function<void(const Cells&)>& visit);
   // Runs several statements without parameters (migrations).
   virtual void script(std::string_view sql) = 0;
   // Opens a transaction that will write (SQLite takes the write lock at once, so it never deadlocks late).

@@ -492,6 +492,12 @@ constexpr Migration kMigrations[] = {
      "ALTER TABLE file_objects ADD COLUMN size BIGINT NOT NULL DEFAULT 0;"
      "UPDATE file_objects SET size = length(bytes);"
      "ALTER TABLE file_objects DROP COLUMN bytes;"},
+    // The same with deleted_at: SQLite reads a partial index alone only when it holds every column the query
+    // names, the one of its condition included.
+    {"balances_011",
+     "DROP INDEX bookings_money; CREATE INDEX bookings_balances ON bookings(tenant_id, created_at, id, "
+     "sale_currency, sale_amount, cost_currency, cost_amount, supplier_id, traveler_ids, status, travel_date, "
+     "deleted_at) WHERE deleted_at IS NULL;"},
 };
 
 bool applied(Connection& conn, std::string_view id) {

@@ -1,6 +1,7 @@
 #include <libpq-fe.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -75,6 +76,29 @@ Value cell(PGresult* res, int r, int c) {
   return Bytes{std::string{reinterpret_cast<const char*>(raw.get()), size}};
 }
 
+// One row of a result, read in place. Every value but BYTEA arrives as text, numbers included.
+class ResultCells final : public Cells {
+ public:
+  ResultCells(PGresult* res, int row) : res_{res}, row_{row} {}
+  bool isNull(std::size_t col) const override { return PQgetisnull(res_, row_, at(col)); }
+  std::string_view text(std::size_t col) const override {
+    return {PQgetvalue(res_, row_, at(col)), static_cast<std::size_t>(PQgetlength(res_, row_, at(col)))};
+  }
+  double real(std::size_t col) const override {
+    if (isNull(col)) return 0;  // as SQLite answers
+    const auto digits = text(col);
+    double value = 0;
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc{})
+      throw DbError("PostgreSQL: a column is not a number");
+    return value;
+  }
+
+ private:
+  static int at(std::size_t col) { return static_cast<int>(col); }
+  PGresult* res_;
+  int row_;
+};
+
 class PgConnection final : public Connection {
  public:
   explicit PgConnection(const std::string& url) : conn_{PQconnectdb(url.c_str())} {
@@ -104,6 +128,39 @@ class PgConnection final : public Connection {
     const char* tuples = PQcmdTuples(res.get());
     result.affected = tuples && *tuples ? std::atoll(tuples) : 0;
     return result;
+  }
+
+  // One row refilled in place: text cells keep their buffers, so a long read allocates little.
+  void each(std::string_view sql, const Params& params,
+            const std::function<void(const Row&)>& visit) override {
+    Parameters sent{params};
+    ResultPtr res = execute(sql, sent);
+    check(res.get());
+    const int rows = PQntuples(res.get());
+    const auto cols = static_cast<std::size_t>(PQnfields(res.get()));
+    Row row;
+    auto& cells = row.cells();
+    cells.resize(cols);
+    for (int r = 0; r < rows; ++r) {
+      for (std::size_t c = 0; c < cols; ++c) {
+        const int at = static_cast<int>(c);
+        auto* text = std::get_if<std::string>(&cells[c]);
+        if (PQftype(res.get(), at) == kByteaOid || PQgetisnull(res.get(), r, at) || !text) {
+          cells[c] = cell(res.get(), r, at);
+          continue;
+        }
+        text->assign(PQgetvalue(res.get(), r, at), static_cast<std::size_t>(PQgetlength(res.get(), r, at)));
+      }
+      visit(row);
+    }
+  }
+
+  void scan(std::string_view sql, const Params& params,
+            const std::function<void(const Cells&)>& visit) override {
+    Parameters sent{params};
+    ResultPtr res = execute(sql, sent);
+    check(res.get());
+    for (int r = 0, rows = PQntuples(res.get()); r < rows; ++r) visit(ResultCells{res.get(), r});
   }
 
   void script(std::string_view sql) override {

@@ -17,6 +17,23 @@ struct StatementCloser {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
+// The statement's current row, read in place.
+class StepCells final : public Cells {
+ public:
+  explicit StepCells(sqlite3_stmt* stmt) : stmt_{stmt} {}
+  bool isNull(std::size_t col) const override { return sqlite3_column_type(stmt_, at(col)) == SQLITE_NULL; }
+  std::string_view text(std::size_t col) const override {
+    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, at(col)));
+    if (!chars) return {};
+    return {chars, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, at(col)))};
+  }
+  double real(std::size_t col) const override { return sqlite3_column_double(stmt_, at(col)); }
+
+ private:
+  static int at(std::size_t col) { return static_cast<int>(col); }
+  sqlite3_stmt* stmt_;
+};
+
 class SqliteConnection final : public Connection {
  public:
   // All connections of one file share writeLock: SQLite has one writer, and waiting on a mutex is much
@@ -30,9 +47,12 @@ class SqliteConnection final : public Connection {
     sqlite3_extended_result_codes(raw, 1);
     // A 32 MiB page cache per connection (SQLite's default is 2 MiB): a search or a balance reads thousands
     // of pages at random, and re-reading them through the system's cache cost more than the search itself.
+    // Pages are also read through a memory map of the file, which all connections share with the system's
+    // cache: a read of a whole office (the balances) passes more pages than any one cache holds, and a mapped
+    // page costs no copy.
     script(
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=10000; PRAGMA "
-        "foreign_keys=ON; PRAGMA cache_size=-32768;");
+        "foreign_keys=ON; PRAGMA cache_size=-32768; PRAGMA mmap_size=1073741824;");
   }
 
   Result query(std::string_view sql, const Params& params) override {
@@ -55,6 +75,11 @@ class SqliteConnection final : public Connection {
       for (int c = 0; c < columns; ++c) readColumn(stmt, c, cells[static_cast<std::size_t>(c)]);
       visit(row);
     });
+  }
+
+  void scan(std::string_view sql, const Params& params,
+            const std::function<void(const Cells&)>& visit) override {
+    run(sql, params, [&](sqlite3_stmt* stmt, int) { visit(StepCells{stmt}); });
   }
 
   void script(std::string_view sql) override {

@@ -2,15 +2,31 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace tarvo::util {
 namespace {
 
+// Whether any of the eight bytes of `word` is a control character, a quote or a backslash.
+bool needsEscape(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const auto zeroByte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  return (((word - kOnes * 0x20) & ~word) | zeroByte(word ^ (kOnes * '"')) | zeroByte(word ^ (kOnes * '\\'))) &
+         kHighs;
+}
+
 void appendString(std::string& out, std::string_view value) {
   out += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < value.size(); ++i) {
+  // Texts are mostly ids and names with nothing to escape: eight bytes are passed over at a time.
+  std::size_t run = 0, i = 0;
+  for (; i + 8 <= value.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, value.data() + i, 8);
+    if (needsEscape(word)) break;
+  }
+  for (; i < value.size(); ++i) {
     const auto c = static_cast<unsigned char>(value[i]);
     if (c != '"' && c != '\\' && c >= 0x20) continue;
     out.append(value.substr(run, i - run));

@@ -10,6 +10,9 @@ namespace tarvo::util {
 class JsonRows {
  public:
   JsonRows() { text_ = "["; }
+  // Room for the whole answer at once: growing a buffer of megabytes by doubling copies it each time and,
+  // past the allocator's threshold, maps fresh pages.
+  void reserve(std::size_t bytes) { text_.reserve(bytes); }
   // Starts the next object; keys are the caller's literals and are written as given.
   JsonRows& row();
   JsonRows& field(std::string_view key, std::string_view value);

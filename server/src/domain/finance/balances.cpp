@@ -1,7 +1,6 @@
 #include "domain/finance/balances.hpp"
 
 #include <algorithm>
-#include <map>
 #include <unordered_map>
 
 #include "domain/finance/customer_payments.hpp"
@@ -81,7 +80,11 @@ std::vector<CustomerBalanceRow> customer_balances(const std::vector<BalanceBooki
                                                   const std::vector<DatedRate>& rates) {
   RateTable table(rates);
   const CustomerPayments payments(bookings, vouchers, table);
+  return customer_balance_rows(bookings, payments);
+}
 
+std::vector<CustomerBalanceRow> customer_balance_rows(const std::vector<BalanceBooking>& bookings,
+                                                      const CustomerPayments& payments) {
   std::vector<CustomerBalanceRow> rows;
   rows.reserve(bookings.size());
   for (std::size_t i = 0; i < bookings.size(); ++i) {
@@ -95,43 +98,68 @@ std::vector<CustomerBalanceRow> customer_balances(const std::vector<BalanceBooki
     rows.push_back(std::move(row));
   }
   // Money received for bookings this list does not hold.
-  for (const auto& id : payments.unlisted()) {
-    rows.push_back({*id.first->booking_id, id.first->party_id, id.first->currency, std::nullopt,
-                    round_money(id.received, id.first->currency), std::nullopt, id.party_name});
+  for (auto& id : payments.unlisted()) {
+    const double paid = round_money(id.received, id.currency);
+    rows.push_back({std::move(id.booking_id), std::move(id.party_id), std::move(id.currency), std::nullopt, paid,
+                    std::nullopt, std::move(id.party_name)});
   }
   return rows;
+}
+
+SupplierTotals::SupplierTotals(const std::vector<BalanceBooking>& bookings, const std::vector<DatedRate>& rates)
+    : bookings_{bookings}, rates_{rates}, booking_ids_{bookings.size()} {
+  for (std::size_t i = 0; i < bookings.size(); ++i) {
+    const auto& b = bookings[i];
+    booking_ids_.intern(b.id, static_cast<std::uint32_t>(i));
+    if (!b.supplier_id || !is_open_booking(b.status) || !b.cost_amount) continue;
+    row(*b.supplier_id, b.cost_currency).cost += *b.cost_amount;
+  }
+}
+
+SupplierBalanceRow& SupplierTotals::row(std::string_view supplier, std::string_view currency) {
+  key_.assign(supplier).append(1, '\x1f').append(currency);
+  const auto at = keys_.intern(key_, static_cast<std::uint32_t>(rows_.size()));
+  if (at == rows_.size()) rows_.push_back({std::string(supplier), std::string(currency), 0, 0, 0, std::nullopt});
+  return rows_[at];
+}
+
+void SupplierTotals::add(const VoucherView& v) {
+  if (!v.party_id) return;
+  // The booking's cost currency when the booking is known; none of a cancelled booking's money counts.
+  std::string_view currency = v.currency;
+  if (v.booking_id) {
+    const auto at = booking_ids_.find(*v.booking_id);
+    if (at != IdIndex::kAbsent) {
+      const auto& booking = bookings_[at];
+      if (!is_open_booking(booking.status)) return;
+      currency = booking.cost_currency;
+    }
+  }
+  auto& target = row(*v.party_id, currency);
+  double amount = v.amount;
+  if (v.currency != currency)
+    amount = convert(v.amount, v.rate_to_base,
+                     rates_.rate(rates_.currency(currency), rates_.epoch(v.date)).value_or(1.0));
+  target.paid += (v.direction == "out" ? 1.0 : -1.0) * amount;
+  if (!target.party_name && !v.party_name.empty()) target.party_name = std::string{v.party_name};
+}
+
+std::vector<SupplierBalanceRow> SupplierTotals::rows() && {
+  for (auto& r : rows_) {
+    r.remaining = round_money(r.cost - r.paid, r.currency);
+    r.cost = round_money(r.cost, r.currency);
+    r.paid = round_money(r.paid, r.currency);
+  }
+  return std::move(rows_);
 }
 
 std::vector<SupplierBalanceRow> supplier_balances(const std::vector<BalanceBooking>& bookings,
                                                   const Vouchers& vouchers,
                                                   const std::vector<DatedRate>& rates) {
-  const RateLookup lookup(rates);
-  const auto by_id = bookings_by_id(bookings);
-  std::vector<SupplierBalanceRow> rows;  // cost and paid unrounded until the end
-  std::map<std::pair<std::string_view, std::string_view>, std::size_t> index;
-  const auto row = [&](std::string_view supplier, std::string_view currency) -> SupplierBalanceRow& {
-    auto [it, added] = index.try_emplace({supplier, currency}, rows.size());
-    if (added) rows.push_back({std::string(supplier), std::string(currency), 0, 0, 0, std::nullopt});
-    return rows[it->second];
-  };
-  for (const auto& b : bookings) {
-    if (!b.supplier_id || !is_open_booking(b.status) || !b.cost_amount) continue;
-    row(*b.supplier_id, b.cost_currency).cost += *b.cost_amount;
-  }
-  for (const auto* v : vouchers) {
-    if (v->party_type != "supplier" || !v->party_id) continue;
-    const auto currency = supplier_voucher_currency(*v, by_id);
-    if (!currency) continue;
-    auto& target = row(*v->party_id, *currency);
-    target.paid += (v->direction == "out" ? 1.0 : -1.0) * amount_in(*v, *currency, lookup);
-    if (!target.party_name && has_text(v->party_name)) target.party_name = v->party_name;
-  }
-  for (auto& r : rows) {
-    r.remaining = round_money(r.cost - r.paid, r.currency);
-    r.cost = round_money(r.cost, r.currency);
-    r.paid = round_money(r.paid, r.currency);
-  }
-  return rows;
+  SupplierTotals totals(bookings, rates);
+  for (const auto* v : vouchers)
+    if (v->party_type == "supplier") totals.add(view_of(*v));
+  return std::move(totals).rows();
 }
 
 std::vector<StatementCurrency> supplier_statement(std::string_view supplier_id,

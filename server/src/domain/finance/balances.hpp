@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "domain/finance/customer_payments.hpp"
 #include "domain/finance/money.hpp"
 #include "domain/finance/vouchers.hpp"
 
@@ -71,6 +72,29 @@ double paid_to_supplier(const std::vector<Voucher>& vouchers, std::string_view b
 std::vector<CustomerBalanceRow> customer_balances(const std::vector<BalanceBooking>& bookings,
                                                   const std::vector<const Voucher*>& vouchers,
                                                   const std::vector<DatedRate>& rates);
+// supplier_balances with the vouchers added one at a time, in their order, for callers that stream them.
+class SupplierTotals {
+ public:
+  // Both lists must outlive it.
+  SupplierTotals(const std::vector<BalanceBooking>& bookings, const std::vector<DatedRate>& rates);
+  // A supplier voucher (party "supplier"); without a party id it counts nowhere.
+  void add(const VoucherView& v);
+  std::vector<SupplierBalanceRow> rows() &&;
+
+ private:
+  SupplierBalanceRow& row(std::string_view supplier, std::string_view currency);
+
+  const std::vector<BalanceBooking>& bookings_;
+  RateTable rates_;
+  IdIndex booking_ids_;  // the first booking of each id
+  IdIndex keys_;         // supplier and currency, joined, to their row
+  std::string key_;
+  std::vector<SupplierBalanceRow> rows_;  // cost and paid unrounded until the end
+};
+
+// customer_balances over payments already summed, for callers that feed the vouchers as they read them.
+std::vector<CustomerBalanceRow> customer_balance_rows(const std::vector<BalanceBooking>& bookings,
+                                                      const CustomerPayments& payments);
 std::vector<SupplierBalanceRow> supplier_balances(const std::vector<BalanceBooking>& bookings,
                                                   const std::vector<const Voucher*>& vouchers,
                                                   const std::vector<DatedRate>& rates);

@@ -22,7 +22,11 @@ using VoucherVisitor = std::function<void(const Voucher&)>;
 class CustomerPayments {
  public:
   // Bookings of any record with an `id` and a `sale_currency`, read in place: a copy of what the sums need
-  // would cost one more pass over a long list.
+  // would cost one more pass over a long list. The vouchers are then added in their order.
+  template <typename Booking>
+  CustomerPayments(const std::vector<Booking>& bookings, RateTable& rates) : ids_(bookings.size()) {
+    add_bookings(bookings, rates);
+  }
   template <typename Booking>
   CustomerPayments(const std::vector<Booking>& bookings, const std::vector<const Voucher*>& vouchers,
                    RateTable& rates)
@@ -43,6 +47,11 @@ class CustomerPayments {
     }
   }
 
+  // A voucher of any party; only customer vouchers of a booking count.
+  void add(const Voucher& v, RateTable& rates);
+  // A customer voucher (party "traveler"); without a booking id it counts nowhere.
+  void add(const VoucherView& v, RateTable& rates);
+
   // Σ ±amount_in (+ for direction in) over the vouchers of booking i's id, in their order, in booking i's
   // currency. Not rounded.
   double received(std::size_t booking) const;
@@ -53,18 +62,24 @@ class CustomerPayments {
 
   // The ids that only vouchers name, in order of their first voucher.
   struct Unlisted {
-    const Voucher* first;
-    double received;  // in the currency of that first voucher, not rounded
+    std::string booking_id;
+    std::optional<std::string> party_id;  // of the first voucher
+    std::string currency;                 // of the first voucher
+    double received = 0;                  // in that currency, not rounded
     std::optional<std::string> party_name;
   };
   std::vector<Unlisted> unlisted() const;
 
  private:
   // The sum of one id; ids whose bookings differ in currency also keep sums in the others.
+  // With where the id's first non-empty party name sits in names_ (kNone: none yet), in the same cache line:
+  // both are visited per voucher, at random.
   struct Sum {
     double amount = 0;
     std::uint32_t code = 0;
     std::uint32_t other = kNone;  // into others_
+    std::uint32_t name_at = kNone;
+    std::uint32_t name_size = 0;
   };
   struct OtherSum {
     double amount = 0;
@@ -78,23 +93,19 @@ class CustomerPayments {
     first_.reserve(bookings.size());
     codes_.reserve(bookings.size());
     sums_.reserve(bookings.size());
-    named_.reserve(bookings.size());
     for (const auto& b : bookings) add_booking(b.id, b.sale_currency, rates);
   }
   void add_booking(std::string_view id, std::string_view currency, RateTable& rates);
   static bool is_transfer(const Voucher& v);
-  void add(const Voucher& v, RateTable& rates);
-  std::optional<std::string> name_at(std::uint32_t position) const {
-    return named_[position] ? named_[position]->party_name : std::nullopt;
-  }
+  std::optional<std::string> name_at(std::uint32_t position) const;
 
   IdIndex ids_;
   std::vector<std::uint32_t> first_;  // by booking: the position of its id, its first booking
   std::vector<std::uint32_t> codes_;  // by booking: its currency, as the rate table numbers it
   std::vector<Sum> sums_;             // by position; ids only vouchers name from bookings' count on
   std::vector<OtherSum> others_;
-  std::vector<const Voucher*> named_;           // by position
-  std::vector<const Voucher*> unlisted_first_;  // by position, from the bookings' count on
+  std::string names_;
+  std::vector<Unlisted> unlisted_;  // by position, from the bookings' count on
 };
 
 }  // namespace tarvo::domain::finance

@@ -31,7 +31,9 @@ class IdIndex {
 
  private:
   struct Slot {
-    std::uint64_t word = 0;  // the id's bytes when it has at most eight, else its offset in text_
+    // The id's bytes when it has at most eight; else its offset in text_ in the low half and a tag of its hash
+    // in the high half, so that a probe passes over other ids without reading their text.
+    std::uint64_t word = 0;
     std::uint32_t position = kAbsent;
     std::uint32_t size = 0;
   };
@@ -54,7 +56,9 @@ class IdIndex {
     return hash ^ (hash >> 31);
   }
   static std::uint64_t seed(std::size_t size) { return size * 0x9E3779B97F4A7C15ull; }
-  static std::uint32_t hash_of(std::string_view id);
+  static std::uint64_t hash_of(std::string_view id);
+  static std::uint32_t start_of(std::uint64_t hash) { return static_cast<std::uint32_t>(hash ^ (hash >> 32)); }
+  static std::uint32_t tag_of(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
 
   // The slot that holds `id`, or the empty slot where it belongs.
   std::size_t slot_of(std::string_view id) const {
@@ -62,7 +66,7 @@ class IdIndex {
     const std::size_t mask = slots_.size() - 1;
     const auto word = word_at(id.data(), id.size());
     const auto hash = mix(seed(id.size()), word);
-    for (std::size_t at = static_cast<std::uint32_t>(hash ^ (hash >> 32)) & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = start_of(hash) & mask;; at = (at + 1) & mask) {
       const Slot& slot = slots_[at];
       if (slot.position == kAbsent || (slot.word == word && slot.size == id.size())) return at;
     }

@@ -3,12 +3,12 @@
 // compares, where comparing with a C string calls memcmp every time.
 #include <cstddef>
 #include <cstring>
-#include <string>
+#include <string_view>
 
 namespace tarvo::domain::finance {
 
 template <std::size_t N>
-bool is(const std::string& text, const char (&literal)[N]) {
+bool is(std::string_view text, const char (&literal)[N]) {
   return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
 }
 

@@ -7,6 +7,14 @@
 
 namespace tarvo::domain::finance {
 
+VoucherView view_of(const Voucher& v) {
+  VoucherView view{std::nullopt, v.direction, v.amount, v.currency, v.rate_to_base, v.date, std::nullopt, {}};
+  if (v.booking_id) view.booking_id = *v.booking_id;
+  if (v.party_id) view.party_id = *v.party_id;
+  if (v.party_name) view.party_name = *v.party_name;
+  return view;
+}
+
 const std::vector<std::string_view>& allowed_parties(std::string_view type) {
   static const std::map<std::string_view, std::vector<std::string_view>> table = {
       {"in", {"traveler", "supplier"}},     {"out", {"supplier"}},     {"expense", {"expense"}},

@@ -38,6 +38,20 @@ struct Voucher {
   std::string created_at;
 };
 
+// The fields the balance rules read of a voucher, as views: a caller that steps through database rows hands
+// them without building a Voucher. The views need last only for the call that takes them.
+struct VoucherView {
+  std::optional<std::string_view> booking_id;
+  std::string_view direction;
+  double amount = 0;
+  std::string_view currency;
+  double rate_to_base = 1;
+  std::string_view date;
+  std::optional<std::string_view> party_id;
+  std::string_view party_name;  // empty when it has none
+};
+VoucherView view_of(const Voucher& v);
+
 // Allowed party types of a voucher type, the default first; empty for an unknown type.
 const std::vector<std::string_view>& allowed_parties(std::string_view type);
 
