@@ -1,7 +1,8 @@
 // Request bodies: refused by their declared length or at their route's limit before more is read, and held in
-// a memory that all connections share.
+// a memory that all connections share. Response bodies made of several pieces.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "raw_client.hpp"
 #include "support.hpp"
@@ -139,6 +140,30 @@ TEST(HttpLayer, BodiesShareABoundedMemory) {
   RawConnection third{server.port()};
   third.send(post("/c", 800) + std::string(800, 'x'));
   EXPECT_EQ(parseReply(third.readAll()).body, "800");  // the first body's share came back
+}
+
+TEST(HttpLayer, ABodyInPiecesGoesOutWholeAndKeepsTheConnection) {
+  const std::vector<std::string> pieces{"", std::string(300'000, 'b'), "c", std::string(70'000, 'd')};
+  const std::string whole = "a" + pieces[1] + pieces[2] + pieces[3];
+  http::HttpServer server{{}, [&](const http::Request&) {
+                            http::Response response{200, {}, "a"};
+                            response.pieces = pieces;
+                            return response;
+                          }};
+  RawConnection connection{server.port()};
+  const std::string get = "GET /f HTTP/1.1\r\nHost: t\r\n\r\n";
+  connection.send(get + get);  // the second waits behind the first on the kept connection
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const RawReply reply = connection.readReply();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_NE(reply.head.find("Content-Length: " + std::to_string(whole.size())), std::string::npos);
+    EXPECT_TRUE(reply.body == whole);
+  }
+  connection.send("HEAD /f HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+  const RawReply head = parseReply(connection.readAll());
+  EXPECT_NE(head.head.find("Content-Length: " + std::to_string(whole.size())), std::string::npos);
+  EXPECT_TRUE(head.body.empty());
 }
 
 }  // namespace

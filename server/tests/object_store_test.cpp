@@ -93,8 +93,8 @@ TEST_P(ObjectStoreTest, TellsTheSizeAndTheFirstBytes) {
   EXPECT_THROW(objects->head(otherOffice, large, 12), std::invalid_argument);
 }
 
-// Pieces that do not line up with the database's chunks; nothing shows before the commit, and a smaller
-// object replacing a larger one keeps nothing of it.
+// Pieces that do not line up with the database's chunks, read back piece by piece or whole; nothing shows
+// before the commit, and a smaller object replacing a larger one keeps nothing of it.
 TEST_P(ObjectStoreTest, WritesAndReadsPieceByPieceAcrossChunks) {
   constexpr std::size_t kPiece = 100'003;
   const std::size_t size = 2 * files::DatabaseStore::kChunkBytes + 12'345;
@@ -113,6 +113,12 @@ TEST_P(ObjectStoreTest, WritesAndReadsPieceByPieceAcrossChunks) {
   EXPECT_TRUE(read == bytes) << read.size() << " bytes read";
   EXPECT_GT(pieces, 1u);
   EXPECT_EQ(objects->head(office, key, 12), (files::ObjectHead{size, bytes.substr(0, 12)}));
+  const auto whole = objects->pieces(office, key);
+  ASSERT_TRUE(whole.has_value());
+  read.clear();
+  for (const auto& piece : *whole) read += piece;
+  EXPECT_TRUE(read == bytes) << read.size() << " bytes in pieces";
+  EXPECT_EQ(objects->pieces(office, keyOf(office)), std::nullopt);
 
   objects->put(office, key, "short");
   EXPECT_EQ(objects->get(office, key), "short");

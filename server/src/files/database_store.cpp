@@ -7,6 +7,16 @@
 namespace tarvo::files {
 namespace {
 
+// One statement, so it reads one upload whole even while another replaces it.
+constexpr const char* kChunksOfObject =
+    "SELECT c.bytes FROM file_objects o JOIN file_chunks c ON c.tenant_id = o.tenant_id AND "
+    "c.file_key = o.file_key AND c.upload_id = o.upload_id WHERE o.tenant_id = ?1 AND o.file_key = ?2 "
+    "ORDER BY c.seq";
+
+store::Params keyParams(std::string_view tenantId, std::string_view key) {
+  return {std::string{tenantId}, std::string{key}};
+}
+
 class DatabaseWriter final : public ObjectWriter {
  public:
   DatabaseWriter(store::Database& db, std::string_view tenantId, std::string_view key)
@@ -97,19 +107,26 @@ std::unique_ptr<ObjectWriter> DatabaseStore::open(std::string_view tenantId, std
 bool DatabaseStore::read(std::string_view tenantId, std::string_view key,
                          const std::function<void(std::string_view)>& visit) const {
   checkKey(tenantId, key);
-  // One statement, so it reads one upload whole even while another replaces it.
   bool found = false;
   store::read(db_, [&](store::Connection& c) {
-    c.each(
-        "SELECT c.bytes FROM file_objects o JOIN file_chunks c ON c.tenant_id = o.tenant_id AND "
-        "c.file_key = o.file_key AND c.upload_id = o.upload_id WHERE o.tenant_id = ?1 AND o.file_key = ?2 "
-        "ORDER BY c.seq",
-        {std::string{tenantId}, std::string{key}}, [&](const store::Row& row) {
-          found = true;
-          visit(row.bytesView(0));
-        });
+    c.each(kChunksOfObject, keyParams(tenantId, key), [&](const store::Row& row) {
+      found = true;
+      visit(row.bytesView(0));
+    });
   });
   return found;
+}
+
+std::optional<std::vector<std::string>> DatabaseStore::pieces(std::string_view tenantId,
+                                                              std::string_view key) const {
+  checkKey(tenantId, key);
+  auto found = store::read(
+      db_, [&](store::Connection& c) { return c.query(kChunksOfObject, keyParams(tenantId, key)); });
+  if (found.empty()) return std::nullopt;
+  std::vector<std::string> chunks;
+  chunks.reserve(found.rows.size());
+  for (auto& row : found.rows) chunks.push_back(std::move(row).bytes(0));
+  return chunks;
 }
 
 std::optional<ObjectHead> DatabaseStore::head(std::string_view tenantId, std::string_view key,

@@ -21,6 +21,9 @@ class DatabaseStore final : public ObjectStore {
   std::unique_ptr<ObjectWriter> open(std::string_view tenantId, std::string_view key) override;
   bool read(std::string_view tenantId, std::string_view key,
             const std::function<void(std::string_view)>& visit) const override;
+  // One piece a chunk, each row's bytes handed over as they are.
+  std::optional<std::vector<std::string>> pieces(std::string_view tenantId,
+                                                 std::string_view key) const override;
   // The first bytes come from the first chunk: at most kChunkBytes of them.
   std::optional<ObjectHead> head(std::string_view tenantId, std::string_view key,
                                  std::size_t count) const override;

@@ -127,6 +127,15 @@ std::optional<std::string> ObjectStore::get(std::string_view tenantId, std::stri
   return bytes;
 }
 
+std::optional<std::vector<std::string>> ObjectStore::pieces(std::string_view tenantId,
+                                                            std::string_view key) const {
+  auto bytes = get(tenantId, key);
+  if (!bytes) return std::nullopt;
+  std::vector<std::string> whole;
+  whole.push_back(std::move(*bytes));
+  return whole;
+}
+
 bool isSafeKey(std::string_view key) {
   if (key.empty() || key.size() > 512) return false;
   for (std::size_t start = 0;;) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvo::files {
 
@@ -39,6 +40,11 @@ class ObjectStore {
   // The size and at most `count` first bytes, without reading the rest.
   virtual std::optional<ObjectHead> head(std::string_view tenantId, std::string_view key,
                                          std::size_t count) const = 0;
+
+  // The whole object in pieces that, joined in order, are its bytes; nullopt when there is none. By default
+  // one piece, through get.
+  virtual std::optional<std::vector<std::string>> pieces(std::string_view tenantId,
+                                                         std::string_view key) const;
 
   // The whole object at once, through open and read.
   void put(std::string_view tenantId, std::string_view key, std::string_view bytes);

@@ -2,7 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include <array>
+#include <iterator>
 
 namespace tarvo::http {
 namespace {
@@ -149,14 +149,19 @@ void Connection::answer() {
 }
 
 void Connection::write(Response response, bool head, After after) {
-  head_ = responseHead(response, response.body.size(), after == After::nextRequest);
-  body_ = head ? std::string{} : std::move(response.body);
+  head_ = responseHead(response, response.bodySize(), after == After::nextRequest);
+  body_.clear();
+  if (!head) {
+    body_.push_back(std::move(response.body));
+    std::move(response.pieces.begin(), response.pieces.end(), std::back_inserter(body_));
+  }
   deadline(kWriteTime);
-  const std::array buffers{asio::buffer(head_), asio::buffer(body_)};
+  std::vector<asio::const_buffer> buffers{asio::buffer(head_)};
+  for (const auto& piece : body_) buffers.push_back(asio::buffer(piece));
   asio::async_write(socket_, buffers, [self = shared_from_this(), after](std::error_code ec, std::size_t) {
     if (ec) return self->close();
     self->head_.clear();
-    self->body_ = std::string{};
+    self->body_.clear();
     switch (after) {
       case After::nextRequest:
         return self->waitForRequest();

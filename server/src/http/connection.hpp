@@ -80,7 +80,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string peer_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0, end_ = 0;  // bytes read and not yet parsed
-  std::string head_, body_;          // the answer being written
+  std::string head_;                 // the answer being written
+  std::vector<std::string> body_;
   IdleConnections::Mark idle_;
   bool waiting_ = false;  // for the first byte of a request
   bool continueSent_ = false;

@@ -43,9 +43,22 @@ struct Request {
 };
 
 struct Response {
+  Response() = default;
+  Response(int status, std::vector<std::pair<std::string, std::string>> headers = {}, std::string body = {})
+      : status{status}, headers{std::move(headers)}, body{std::move(body)} {}
+
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // More of the body, sent after `body` in order: a large body that is held in parts goes out without being
+  // joined into one copy.
+  std::vector<std::string> pieces;
+
+  std::size_t bodySize() const {
+    std::size_t size = body.size();
+    for (const auto& piece : pieces) size += piece.size();
+    return size;
+  }
 };
 
 using Handler = std::function<Response(const Request&)>;

@@ -344,15 +344,18 @@ void documents(Router& router, Services& s) {
 
   router.add("GET", "/documents/:id/file", Access::anyone(), [&s](Context& ctx) {
     const json document = signedDocument(s, ctx);
-    auto bytes = s.files->get(document["tenantId"].get<std::string>(), storageKey(document));
-    if (!bytes) throw documentNotFound();
-    // The type comes from the bytes: whatever was stored is never served as something a browser runs.
-    const auto type = files::typeOfBytes(*bytes);
-    return http::Response{200,
-                          {{"Content-Type", std::string{type.value_or("application/octet-stream")}},
-                           {"Content-Disposition", type ? "inline" : "attachment"},
-                           {"X-Content-Type-Options", "nosniff"}},
-                          std::move(*bytes)};
+    auto pieces = s.files->pieces(document["tenantId"].get<std::string>(), storageKey(document));
+    if (!pieces) throw documentNotFound();
+    // The type comes from the bytes: whatever was stored is never served as something a browser runs. The
+    // first piece holds the first bytes unless it is the whole object (a chunk is far larger than they are).
+    const auto type =
+        files::typeOfBytes(pieces->empty() ? std::string_view{} : std::string_view{pieces->front()});
+    http::Response file{200,
+                        {{"Content-Type", std::string{type.value_or("application/octet-stream")}},
+                         {"Content-Disposition", type ? "inline" : "attachment"},
+                         {"X-Content-Type-Options", "nosniff"}}};
+    file.pieces = std::move(*pieces);
+    return file;
   });
 
   router.add("GET", "/document-types", Access::need(kView), [&s](Context& ctx) {
