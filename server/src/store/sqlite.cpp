@@ -47,12 +47,11 @@ class SqliteConnection final : public Connection {
     sqlite3_extended_result_codes(raw, 1);
     // A 32 MiB page cache per connection (SQLite's default is 2 MiB): a search or a balance reads thousands
     // of pages at random, and re-reading them through the system's cache cost more than the search itself.
-    // Pages are also read through a memory map of the file, which all connections share with the system's
-    // cache: a read of a whole office (the balances) passes more pages than any one cache holds, and a mapped
-    // page costs no copy.
+    // No memory map: the file grows with the checkpoints of every write, each connection then maps it anew
+    // and faults its pages back in, which halved the rate of recorded vouchers.
     script(
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=10000; PRAGMA "
-        "foreign_keys=ON; PRAGMA cache_size=-32768; PRAGMA mmap_size=1073741824;");
+        "foreign_keys=ON; PRAGMA cache_size=-32768;");
   }
 
   Result query(std::string_view sql, const Params& params) override {
