@@ -538,8 +538,8 @@ TEST_F(Finance, BalancesAndTheSupplierStatementGiveTheSampleFigures) {
   EXPECT_EQ(call("GET", "/vouchers?partyId=" + s + "&from=2026-10-01").body["total"], 2);
 }
 
-// The routes read what the rules need straight from the tables, row by row; over a mixed office they must give
-// what the rules give over the same records read whole, on either back end.
+// The routes read what the rules need straight from the tables, row by row; over a mixed office they must
+// give what the rules give over the same records read whole, on either back end.
 TEST_F(Finance, BalanceRoutesGiveWhatTheRulesGiveOverTheWholeRecords) {
   namespace rules = domain::finance;
   addCurrency("TRY");
@@ -587,7 +587,9 @@ TEST_F(Finance, BalanceRoutesGiveWhatTheRulesGiveOverTheWholeRecords) {
                           {"amount", v.amount},
                           {"currency", v.currency},
                           {"rateToBase", v.rate_to_base},
-                          {"cashboxId", v.currency == "SYP" ? syp : v.currency == "EUR" ? eur : usd},
+                          {"cashboxId", v.currency == "SYP"   ? syp
+                                        : v.currency == "EUR" ? eur
+                                                              : usd},
                           {"bookingId", rules::nullable(v.booking_id)},
                           {"partyType", v.party_type},
                           {"partyId", rules::nullable(v.party_id)},
@@ -607,9 +609,8 @@ TEST_F(Finance, BalanceRoutesGiveWhatTheRulesGiveOverTheWholeRecords) {
   std::ranges::stable_sort(vouchers, [](const auto& a, const auto& b) {
     return std::tie(a.created_at, a.id) < std::tie(b.created_at, b.id);
   });
-  const auto rates = store::read(server.db(), [&](store::Connection& conn) {
-    return app::finance::readRates(conn, office.tenantId);
-  });
+  const auto rates = store::read(
+      server.db(), [&](store::Connection& conn) { return app::finance::readRates(conn, office.tenantId); });
   // No traveller or supplier of the mixed office is on file, so names come from the vouchers.
   json customers = json::array();
   for (const auto& r : rules::customer_balances(bookings, rules::pointers(vouchers), rates))

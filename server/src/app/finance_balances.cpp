@@ -1,8 +1,8 @@
 #include "app/finance_balances.hpp"
 
 #include <algorithm>
-#include <set>
 #include <functional>
+#include <set>
 
 #include "domain/finance/balances.hpp"
 #include "domain/finance/id_index.hpp"
@@ -190,7 +190,8 @@ std::string customerBalances(store::Connection& conn, const std::string& tenantI
   const auto bookings = readBookings(conn, "", {tenantId});
   // Each voucher is summed as it is read, in the order the rule takes them.
   rules::CustomerPayments payments(bookings, table);
-  eachVoucher(conn, kCustomerVouchers, tenantId, [&](const rules::VoucherView& v) { payments.add(v, table); });
+  eachVoucher(conn, kCustomerVouchers, tenantId,
+              [&](const rules::VoucherView& v) { payments.add(v, table); });
   const auto names = travelerNames(conn, tenantId);
   const auto rows = rules::customer_balance_rows(bookings, payments);
   util::JsonRows out;

@@ -93,7 +93,8 @@ class Connection {
     for (const auto& row : query(sql, params).rows) visit(row);
   }
   // each() without copies: visit reads only the cells it needs, as views.
-  virtual void scan(std::string_view sql, const Params& params, const std::function<void(const Cells&)>& visit);
+  virtual void scan(std::string_view sql, const Params& params,
+                    const std::function<void(const Cells&)>& visit);
   // Runs several statements without parameters (migrations).
   virtual void script(std::string_view sql) = 0;
   // Opens a transaction that will write (SQLite takes the write lock at once, so it never deadlocks late).

@@ -496,7 +496,8 @@ constexpr Migration kMigrations[] = {
     // names, the one of its condition included.
     {"balances_011",
      "DROP INDEX bookings_money; CREATE INDEX bookings_balances ON bookings(tenant_id, created_at, id, "
-     "sale_currency, sale_amount, cost_currency, cost_amount, supplier_id, traveler_ids, status, travel_date, "
+     "sale_currency, sale_amount, cost_currency, cost_amount, supplier_id, traveler_ids, status, "
+     "travel_date, "
      "deleted_at) WHERE deleted_at IS NULL;"},
 };
 

@@ -13,7 +13,8 @@ namespace {
 bool needsEscape(std::uint64_t word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   const auto zeroByte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-  return (((word - kOnes * 0x20) & ~word) | zeroByte(word ^ (kOnes * '"')) | zeroByte(word ^ (kOnes * '\\'))) &
+  return (((word - kOnes * 0x20) & ~word) | zeroByte(word ^ (kOnes * '"')) |
+          zeroByte(word ^ (kOnes * '\\'))) &
          kHighs;
 }
 

@@ -100,13 +100,14 @@ std::vector<CustomerBalanceRow> customer_balance_rows(const std::vector<BalanceB
   // Money received for bookings this list does not hold.
   for (auto& id : payments.unlisted()) {
     const double paid = round_money(id.received, id.currency);
-    rows.push_back({std::move(id.booking_id), std::move(id.party_id), std::move(id.currency), std::nullopt, paid,
-                    std::nullopt, std::move(id.party_name)});
+    rows.push_back({std::move(id.booking_id), std::move(id.party_id), std::move(id.currency), std::nullopt,
+                    paid, std::nullopt, std::move(id.party_name)});
   }
   return rows;
 }
 
-SupplierTotals::SupplierTotals(const std::vector<BalanceBooking>& bookings, const std::vector<DatedRate>& rates)
+SupplierTotals::SupplierTotals(const std::vector<BalanceBooking>& bookings,
+                               const std::vector<DatedRate>& rates)
     : bookings_{bookings}, rates_{rates}, booking_ids_{bookings.size()} {
   for (std::size_t i = 0; i < bookings.size(); ++i) {
     const auto& b = bookings[i];
@@ -119,7 +120,8 @@ SupplierTotals::SupplierTotals(const std::vector<BalanceBooking>& bookings, cons
 SupplierBalanceRow& SupplierTotals::row(std::string_view supplier, std::string_view currency) {
   key_.assign(supplier).append(1, '\x1f').append(currency);
   const auto at = keys_.intern(key_, static_cast<std::uint32_t>(rows_.size()));
-  if (at == rows_.size()) rows_.push_back({std::string(supplier), std::string(currency), 0, 0, 0, std::nullopt});
+  if (at == rows_.size())
+    rows_.push_back({std::string(supplier), std::string(currency), 0, 0, 0, std::nullopt});
   return rows_[at];
 }
 

@@ -31,8 +31,8 @@ class IdIndex {
 
  private:
   struct Slot {
-    // The id's bytes when it has at most eight; else its offset in text_ in the low half and a tag of its hash
-    // in the high half, so that a probe passes over other ids without reading their text.
+    // The id's bytes when it has at most eight; else its offset in text_ in the low half and a tag of its
+    // hash in the high half, so that a probe passes over other ids without reading their text.
     std::uint64_t word = 0;
     std::uint32_t position = kAbsent;
     std::uint32_t size = 0;
@@ -57,7 +57,9 @@ class IdIndex {
   }
   static std::uint64_t seed(std::size_t size) { return size * 0x9E3779B97F4A7C15ull; }
   static std::uint64_t hash_of(std::string_view id);
-  static std::uint32_t start_of(std::uint64_t hash) { return static_cast<std::uint32_t>(hash ^ (hash >> 32)); }
+  static std::uint32_t start_of(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+  }
   static std::uint32_t tag_of(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
 
   // The slot that holds `id`, or the empty slot where it belongs.

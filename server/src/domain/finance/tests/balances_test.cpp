@@ -111,18 +111,21 @@ std::vector<SupplierBalanceRow> plain_supplier_balances(const MixedOffice& offic
     return rows.emplace_back(SupplierBalanceRow{supplier, currency, 0, 0, 0, std::nullopt});
   };
   for (const auto& b : office.bookings)
-    if (b.supplier_id && b.status != "cancelled" && b.cost_amount) row(*b.supplier_id, b.cost_currency).cost += *b.cost_amount;
+    if (b.supplier_id && b.status != "cancelled" && b.cost_amount)
+      row(*b.supplier_id, b.cost_currency).cost += *b.cost_amount;
   for (const auto& v : office.vouchers) {
     if (v.party_type != "supplier" || !v.party_id) continue;
     std::string currency = v.currency;
-    const auto booking = std::ranges::find_if(office.bookings, [&](const auto& b) { return b.id == v.booking_id; });
+    const auto booking =
+        std::ranges::find_if(office.bookings, [&](const auto& b) { return b.id == v.booking_id; });
     if (v.booking_id && booking != office.bookings.end()) {
       if (booking->status == "cancelled") continue;
       currency = booking->cost_currency;
     }
     auto& target = row(*v.party_id, currency);
-    target.paid += (v.direction == "out" ? 1.0 : -1.0) *
-                   amount_in(RatedAmount{v.amount, v.currency, v.rate_to_base, v.date}, currency, office.rates);
+    target.paid +=
+        (v.direction == "out" ? 1.0 : -1.0) *
+        amount_in(RatedAmount{v.amount, v.currency, v.rate_to_base, v.date}, currency, office.rates);
     if (!target.party_name && v.party_name && !v.party_name->empty()) target.party_name = v.party_name;
   }
   for (auto& r : rows) {

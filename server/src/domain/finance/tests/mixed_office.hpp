@@ -1,8 +1,8 @@
 #pragma once
 // An office with every case the balance rules meet, generated the same way on every run: four currencies (one
-// without rates), rates on several dates and twice on one, cancelled bookings, ids only vouchers name, refunds,
-// reversals, supplier money without a booking, vouchers without a party id or a name; and, when asked, ids
-// carried by two bookings. Ids have the UUID form, so the office can also be stored.
+// without rates), rates on several dates and twice on one, cancelled bookings, ids only vouchers name,
+// refunds, reversals, supplier money without a booking, vouchers without a party id or a name; and, when
+// asked, ids carried by two bookings. Ids have the UUID form, so the office can also be stored.
 #include <cstdio>
 #include <optional>
 #include <random>
