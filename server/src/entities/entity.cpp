@@ -37,7 +37,7 @@ class AuditBatch {
         shownAfter[key] = value;
       }
     }
-    rows_.push_back({util::newUuid(), who.tenantId,
+    rows_.push_back({util::newTimeOrderedUuid(), who.tenantId,
                      who.userId.empty() ? store::Value{nullptr} : store::Value{who.userId},
                      std::string{entity}, std::string{id}, std::string{action}, auditText(shownBefore),
                      auditText(shownAfter), util::nowIso()});

@@ -2,8 +2,13 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <spdlog/spdlog.h>
+
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stop_token>
+#include <thread>
 #include <unordered_map>
 
 #include "store/backends.hpp"
@@ -16,6 +21,70 @@ struct StatementCloser {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+struct Closer {
+  void operator()(sqlite3* d) const { sqlite3_close_v2(d); }
+};
+using Handle = std::unique_ptr<sqlite3, Closer>;
+
+Handle openHandle(const std::string& path) {
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &raw,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  Handle handle{raw};
+  if (rc != SQLITE_OK) throw DbError("cannot open the SQLite database: " + std::string{sqlite3_errstr(rc)});
+  sqlite3_extended_result_codes(raw, 1);
+  return handle;
+}
+
+// Copies the write-ahead log back into the database file on a thread of its own. Left to SQLite, the commit
+// that fills the log does it, file syncs included, and a request waits for all of it. A passive copy runs
+// beside readers and the writer, and the durability is SQLite's own: it syncs the log before copying.
+class Checkpointer {
+ public:
+  // Pages in the log that make a copy due: larger than SQLite's 1,000, so that an index page rewritten by
+  // several commits is copied once.
+  static constexpr int kDuePages = 4096;
+
+  explicit Checkpointer(const std::string& path)
+      : db_{openHandle(path)}, thread_{[this](std::stop_token stop) { run(stop); }} {}
+
+  // The hook of every connection that writes: SQLite calls it after each commit with the log's size.
+  static int onCommit(void* self, sqlite3*, const char*, int pages) {
+    if (pages >= kDuePages) static_cast<Checkpointer*>(self)->due();
+    return SQLITE_OK;
+  }
+
+ private:
+  void due() {
+    {
+      std::lock_guard lock{mutex_};
+      due_ = true;
+    }
+    wake_.notify_one();
+  }
+
+  void run(std::stop_token stop) {
+    while (true) {
+      {
+        std::unique_lock lock{mutex_};
+        if (!wake_.wait(lock, stop, [&] { return due_; })) return;
+        due_ = false;
+      }
+      // A connection that has read nothing has not opened the log yet, and its checkpoint would do nothing.
+      sqlite3_exec(db_.get(), "PRAGMA schema_version", nullptr, nullptr, nullptr);
+      const int rc =
+          sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        spdlog::warn("SQLite checkpoint: {}", sqlite3_errmsg(db_.get()));
+    }
+  }
+
+  Handle db_;
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  bool due_ = false;
+  std::jthread thread_;  // last: stopped and joined before the rest goes
+};
 
 // The statement's current row, read in place.
 class StepCells final : public Cells {
@@ -38,13 +107,9 @@ class SqliteConnection final : public Connection {
  public:
   // All connections of one file share writeLock: SQLite has one writer, and waiting on a mutex is much
   // cheaper than its busy handler's sleeps.
-  SqliteConnection(const std::string& path, std::mutex& writeLock) : writeLock_{writeLock} {
-    sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    db_.reset(raw);
-    if (rc != SQLITE_OK) throw DbError("cannot open the SQLite database: " + std::string{sqlite3_errstr(rc)});
-    sqlite3_extended_result_codes(raw, 1);
+  SqliteConnection(const std::string& path, std::mutex& writeLock, Checkpointer& checkpointer)
+      : db_{openHandle(path)}, writeLock_{writeLock} {
+    sqlite3_wal_hook(db_.get(), &Checkpointer::onCommit, &checkpointer);  // in place of SQLite's own copying
     // A 32 MiB page cache per connection (SQLite's default is 2 MiB): a search or a balance reads thousands
     // of pages at random, and re-reading them through the system's cache cost more than the search itself.
     // No memory map: the file grows with the checkpoints of every write, each connection then maps it anew
@@ -106,10 +171,6 @@ class SqliteConnection final : public Connection {
   void rollback() override { finish("ROLLBACK"); }
 
  private:
-  struct Closer {
-    void operator()(sqlite3* d) const { sqlite3_close_v2(d); }
-  };
-
   void finish(const char* sql) {
     if (!holdingLock_) return;
     holdingLock_ = false;
@@ -202,7 +263,7 @@ class SqliteConnection final : public Connection {
     throw DbError(message);
   }
 
-  std::unique_ptr<sqlite3, Closer> db_;
+  Handle db_;
   std::mutex& writeLock_;
   bool holdingLock_ = false;
   std::unordered_map<std::string, Statement> cache_;
@@ -211,11 +272,14 @@ class SqliteConnection final : public Connection {
 class SqliteDatabase final : public PooledDatabase {
  public:
   SqliteDatabase(const std::string& path, std::size_t poolSize)
-      : PooledDatabase(Dialect::sqlite, poolSize,
-                       [this, path] { return std::make_unique<SqliteConnection>(path, writeLock_); }) {}
+      : PooledDatabase(
+            Dialect::sqlite, poolSize,
+            [this, path] { return std::make_unique<SqliteConnection>(path, writeLock_, checkpointer_); }),
+        checkpointer_{path} {}
 
  private:
   std::mutex writeLock_;
+  Checkpointer checkpointer_;
 };
 
 // SQLite creates a database readable by everyone (less the umask) and gives its -wal and -shm files the

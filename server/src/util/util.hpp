@@ -15,6 +15,9 @@ inline std::string nowIso() { return isoTime(Clock::now()); }
 
 // A random version-4 UUID in lower case.
 std::string newUuid();
+// A version-7 UUID: the time in milliseconds leads, so ids written one after another sort together and an
+// index on them grows at its end instead of touching pages all over.
+std::string newTimeOrderedUuid();
 // 8-4-4-4-12 hexadecimal digits, either case.
 bool isUuid(std::string_view text);
 // A real UTC instant in ISO 8601 form: YYYY-MM-DDTHH:MM:SS, optional fraction of 1 to 6 digits, then Z.
