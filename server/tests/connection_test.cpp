@@ -1,7 +1,9 @@
 // Reading rows one at a time gives what a whole read gives, and a reader that stops early leaves the
-// connection usable.
+// connection usable; rows inserted in bulk read back as they were sent.
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support.hpp"
@@ -35,6 +37,67 @@ TEST(Connection, EachMatchesQueryAndSurvivesAVisitorThatThrows) {
     EXPECT_EQ(c.query(sql, {std::int64_t{4}}).rows.size(), 2u);
     return 0;
   });
+}
+
+TEST(Connection, RowsInsertedInBulkReadBackAsSent) {
+  auto db = store::openDatabase(freshDatabaseUrl(), 2);
+  // Texts that a list's own syntax could swallow, and more rows than one statement takes.
+  const std::vector<store::Value> texts{
+      "NULL", "", "a,b", "{x}", "say \"hi\"", "back\\slash", "مورد رقم 1", store::Value{nullptr}, " padded "};
+  constexpr std::int64_t kRows = 300;
+  store::Params cells;
+  for (std::int64_t n = 0; n < kRows; ++n) {
+    cells.push_back(n);
+    cells.push_back(texts[static_cast<std::size_t>(n) % texts.size()]);
+    cells.push_back(n % 7 ? store::Value{0.1 * static_cast<double>(n)} : store::Value{nullptr});
+  }
+  const store::SqlType types[] = {store::SqlType::integer, store::SqlType::text, store::SqlType::real};
+  store::transaction(*db, [&](store::Connection& c) {
+    c.script("CREATE TABLE mixed (n BIGINT PRIMARY KEY, label TEXT, amount DOUBLE PRECISION)");
+    c.insertRows("mixed (n, label, amount)", types, cells);
+    // Sent again, every row meets itself: the tail decides.
+    c.insertRows("mixed (n, label, amount)", types, cells,
+                 "ON CONFLICT (n) DO UPDATE SET label = excluded.label");
+  });
+  store::read(*db, [&](store::Connection& c) {
+    const auto rows = c.query("SELECT n, label, amount FROM mixed ORDER BY n").rows;
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows));
+    for (std::int64_t n = 0; n < kRows; ++n) {
+      const auto& row = rows[static_cast<std::size_t>(n)];
+      EXPECT_EQ(row.integer(0), n);
+      const auto& text = texts[static_cast<std::size_t>(n) % texts.size()];
+      if (std::holds_alternative<std::nullptr_t>(text))
+        EXPECT_TRUE(row.isNull(1)) << n;
+      else
+        EXPECT_EQ(row.text(1), std::get<std::string>(text)) << n;
+      if (n % 7)
+        EXPECT_EQ(row.real(2), 0.1 * static_cast<double>(n)) << n;
+      else
+        EXPECT_TRUE(row.isNull(2)) << n;
+    }
+  });
+}
+
+TEST(Connection, PostgresCountsATableAgainAfterABulkWrite) {
+  if (!onPostgres()) GTEST_SKIP() << "PostgreSQL's planner statistics";
+  auto db = store::openDatabase(freshDatabaseUrl(), 2);
+  store::Params cells;
+  for (std::int64_t n = 0; n < 2000; ++n) cells.push_back(n);
+  const store::SqlType types[] = {store::SqlType::integer};
+  store::transaction(*db, [&](store::Connection& c) {
+    c.script("CREATE TABLE counted (n BIGINT PRIMARY KEY)");
+    c.insertRows("counted (n)", types, cells);
+  });
+  // Counted in the background: wait for it, within a bound.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  double known = 0;
+  while (known < 2000 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    known = store::read(*db, [](store::Connection& c) {
+      return c.query("SELECT reltuples FROM pg_class WHERE oid = to_regclass('counted')").one().real(0);
+    });
+  }
+  EXPECT_EQ(known, 2000);
 }
 
 }  // namespace

@@ -37,36 +37,22 @@ class AuditBatch {
         shownAfter[key] = value;
       }
     }
-    rows_.push_back({util::newTimeOrderedUuid(), who.tenantId,
-                     who.userId.empty() ? store::Value{nullptr} : store::Value{who.userId},
-                     std::string{entity}, std::string{id}, std::string{action}, auditText(shownBefore),
-                     auditText(shownAfter), util::nowIso()});
+    const store::Value user = who.userId.empty() ? store::Value{nullptr} : store::Value{who.userId};
+    cells_.insert(cells_.end(),
+                  {util::newTimeOrderedUuid(), who.tenantId, user, std::string{entity}, std::string{id},
+                   std::string{action}, auditText(shownBefore), auditText(shownAfter), util::nowIso()});
   }
 
   void write(store::Connection& conn) {
-    constexpr std::size_t kColumns = 9, kChunk = 100;
-    for (std::size_t start = 0; start < rows_.size(); start += kChunk) {
-      const std::size_t count = std::min(kChunk, rows_.size() - start);
-      std::string sql =
-          "INSERT INTO audit_log (id, tenant_id, user_id, entity, entity_id, action, before_json, "
-          "after_json, created_at) VALUES ";
-      store::Params params;
-      params.reserve(count * kColumns);
-      for (std::size_t r = 0; r < count; ++r) {
-        sql += r ? ", (" : "(";
-        for (std::size_t c = 0; c < kColumns; ++c) {
-          sql += (c ? ", ?" : "?") + std::to_string(r * kColumns + c + 1);
-          params.push_back(rows_[start + r][c]);
-        }
-        sql += ")";
-      }
-      conn.query(sql, params);
-    }
-    rows_.clear();
+    static constexpr store::SqlType kTypes[9] = {};  // all text
+    conn.insertRows(
+        "audit_log (id, tenant_id, user_id, entity, entity_id, action, before_json, after_json, created_at)",
+        kTypes, cells_);
+    cells_.clear();
   }
 
  private:
-  std::vector<std::vector<store::Value>> rows_;
+  store::Params cells_;
 };
 
 // A NOT NULL column left without a value would make a record that no device can store.

@@ -3,8 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include "util/util.hpp"
-#include <chrono>
-static double tnow(){return std::chrono::duration<double,std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();}
 
 namespace tarvo::files {
 namespace {
@@ -52,7 +50,6 @@ class DatabaseWriter final : public ObjectWriter {
   }
 
   void commit() override {
-    double t0=tnow(); spdlog::warn("T recv-total {:.1f} flush {:.1f}", t0-start_, flushMs_);
     // An empty object still has its one empty chunk, so that a read finds it.
     if (!pending_.empty() || chunks_ == 0) flush();
     store::transaction(db_, [&](store::Connection& c) {
@@ -69,7 +66,6 @@ class DatabaseWriter final : public ObjectWriter {
               {tenantId_, key_, uploadId_});
     });
     committed_ = true;
-    spdlog::warn("T commit {:.1f}", tnow()-t0);
   }
 
  private:
@@ -80,7 +76,6 @@ class DatabaseWriter final : public ObjectWriter {
   }
 
   void flush() {
-    double t0=tnow();
     store::Params params{tenantId_, key_, uploadId_, chunks_};
     params.emplace_back(store::Bytes{std::move(pending_)});  // moved: a list of values would copy it
     // A transaction of its own, so SQLite writers queue for the lock in order instead of polling for it.
@@ -92,9 +87,7 @@ class DatabaseWriter final : public ObjectWriter {
     ++chunks_;
     pending_.clear();
     pending_.reserve(DatabaseStore::kChunkBytes);
-    flushMs_+=tnow()-t0;
   }
-  double start_=tnow(), flushMs_=0;
 
   store::Database& db_;
   std::string tenantId_, key_, uploadId_;

@@ -64,6 +64,31 @@ double Row::real(std::size_t col) const {
   return 0;
 }
 
+void Connection::insertRows(std::string_view into, std::span<const SqlType> types, const Params& cells,
+                            std::string_view tail) {
+  constexpr std::size_t kMostRows = 128;
+  const std::size_t width = types.size(), total = width ? cells.size() / width : 0;
+  for (std::size_t start = 0; start < total;) {
+    std::size_t rows = kMostRows;
+    while (rows > total - start) rows /= 2;
+    std::string sql = "INSERT INTO ";
+    sql.append(into).append(" VALUES ");
+    for (std::size_t r = 0; r < rows; ++r) {
+      sql += r ? ", (" : "(";
+      for (std::size_t c = 0; c < width; ++c) {
+        if (c) sql += ", ";
+        sql += '?';
+        sql += std::to_string(r * width + c + 1);
+      }
+      sql += ')';
+    }
+    sql.append(" ").append(tail);
+    const auto first = cells.begin() + static_cast<std::ptrdiff_t>(start * width);
+    query(sql, Params(first, first + static_cast<std::ptrdiff_t>(rows * width)));
+    start += rows;
+  }
+}
+
 namespace {
 
 // A stored row read through Cells, for back ends that hold no row of their own while stepping.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -82,6 +83,9 @@ struct Result {
   Row one() &&;
 };
 
+// The type of a column that insertRows fills: PostgreSQL must be told it for a list of values.
+enum class SqlType { text, integer, real };
+
 class Connection {
  public:
   virtual ~Connection() = default;
@@ -95,6 +99,11 @@ class Connection {
   // each() without copies: visit reads only the cells it needs, as views.
   virtual void scan(std::string_view sql, const Params& params,
                     const std::function<void(const Cells&)>& visit);
+  // Inserts rows in few statements. `into` is "table (column, ...)", `types` the type of each column, `cells`
+  // the rows one after another, and `tail` what follows them (an ON CONFLICT clause, or nothing). By default
+  // multi-row VALUES lists of 128, 64, ... rows: few texts, each within every engine's parameter limit.
+  virtual void insertRows(std::string_view into, std::span<const SqlType> types, const Params& cells,
+                          std::string_view tail = {});
   // Runs several statements without parameters (migrations).
   virtual void script(std::string_view sql) = 0;
   // Opens a transaction that will write (SQLite takes the write lock at once, so it never deadlocks late).

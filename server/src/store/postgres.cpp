@@ -1,9 +1,17 @@
 #include <libpq-fe.h>
+#include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 #include <unordered_map>
 
 #include "store/backends.hpp"
@@ -34,6 +42,29 @@ std::string textOf(const Value& v) {
   }
   if (auto s = std::get_if<std::string>(&v)) return *s;
   return {};
+}
+
+const char* arrayType(SqlType type) {
+  switch (type) {
+    case SqlType::integer:
+      return "bigint[]";
+    case SqlType::real:
+      return "float8[]";
+    case SqlType::text:
+      break;
+  }
+  return "text[]";
+}
+
+// Adds `text` to the text form of an array ("{...}") as one element, quoted so that it reads back as it was.
+void appendArrayElement(std::string& list, std::string_view text) {
+  if (list.size() > 1) list += ',';
+  list += '"';
+  for (char c : text) {
+    if (c == '"' || c == '\\') list += '\\';
+    list += c;
+  }
+  list += '"';
 }
 
 // Parameters as libpq takes them: text for everything but bytes, which go in binary form as they are (the
@@ -99,9 +130,86 @@ class ResultCells final : public Cells {
   int row_;
 };
 
+using RowCounts = std::map<std::string, std::int64_t, std::less<>>;
+
+// Keeps the planner's statistics in step with bulk writes. An office's first sync writes thousands of rows
+// into tables whose statistics say the office has none; plans made on that picture read the whole office for
+// every lookup until autovacuum's next round, a minute or more later. A table that has taken as many rows as
+// it held at its last count (and at least a thousand) is counted again at once, on a connection of its own:
+// estimates off by less than that still choose the same plans.
+class StatisticsKeeper {
+ public:
+  static constexpr std::int64_t kFewestRows = 1000;
+
+  explicit StatisticsKeeper(std::function<std::unique_ptr<Connection>()> connect)
+      : connect_{std::move(connect)}, thread_{[this](std::stop_token stop) { run(stop); }} {}
+
+  void written(const RowCounts& rows) {
+    {
+      std::lock_guard lock{mutex_};
+      for (const auto& [table, count] : rows) tables_[table].written += count;
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  struct Counts {
+    std::int64_t written = 0;  // since the table was last counted
+    std::int64_t needed = kFewestRows;
+  };
+
+  void run(std::stop_token stop) {
+    std::unique_ptr<Connection> conn;
+    while (true) {
+      std::map<std::string, std::int64_t> due;
+      {
+        std::unique_lock lock{mutex_};
+        if (!wake_.wait(lock, stop, [&] { return std::ranges::any_of(tables_, isDue); })) return;
+        for (const auto& entry : tables_)
+          if (isDue(entry)) due.emplace(entry.first, entry.second.written);
+      }
+      try {
+        if (!conn) conn = connect_();
+        for (const auto& [table, written] : due) {
+          const auto known = static_cast<std::int64_t>(
+              conn->query("SELECT reltuples FROM pg_class WHERE oid = to_regclass(?1)", {table})
+                  .one()
+                  .real(0));
+          if (written >= known) conn->script("ANALYZE " + table);  // names come from code, not requests
+          std::lock_guard lock{mutex_};
+          Counts& counts = tables_[table];
+          if (written >= known) {
+            counts.written -= written;
+            counts.needed = std::max(kFewestRows, known + written);
+          } else {
+            counts.needed = std::max(kFewestRows, known);
+          }
+        }
+      } catch (const std::exception& e) {
+        spdlog::warn("PostgreSQL statistics: {}", e.what());
+        conn.reset();
+        std::unique_lock lock{mutex_};
+        wake_.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; });
+      }
+    }
+  }
+
+  static bool isDue(const std::pair<const std::string, Counts>& entry) {
+    return entry.second.written >= entry.second.needed;
+  }
+
+  std::function<std::unique_ptr<Connection>()> connect_;
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::map<std::string, Counts, std::less<>> tables_;
+  std::jthread thread_;  // last: stopped and joined before the rest goes
+};
+
 class PgConnection final : public Connection {
  public:
-  explicit PgConnection(const std::string& url) : conn_{PQconnectdb(url.c_str())} {
+  // `statistics` hears of the rows this connection writes, once they are committed; none for its own.
+  PgConnection(const std::string& url, StatisticsKeeper* statistics)
+      : conn_{PQconnectdb(url.c_str())}, statistics_{statistics} {
     if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK)
       throw DbError("cannot connect to PostgreSQL: " +
                     std::string{conn_ ? PQerrorMessage(conn_.get()) : "no memory"});
@@ -155,6 +263,37 @@ class PgConnection final : public Connection {
     }
   }
 
+  // One statement for any number of rows: each column travels as one array, so the text and its plan are
+  // the same whatever the count, and PostgreSQL plans a parameter per column instead of one per cell.
+  void insertRows(std::string_view into, std::span<const SqlType> types, const Params& cells,
+                  std::string_view tail) override {
+    const std::size_t width = types.size();
+    if (width == 0 || cells.empty()) return;
+    if (std::ranges::any_of(cells, [](const Value& v) { return std::holds_alternative<Bytes>(v); }))
+      return Connection::insertRows(into, types, cells, tail);
+    std::string sql = "INSERT INTO ";
+    sql.append(into).append(" SELECT * FROM unnest(");
+    Params arrays;
+    arrays.reserve(width);
+    for (std::size_t c = 0; c < width; ++c) {
+      sql += c ? ", ?" : "?";
+      sql += std::to_string(c + 1) + "::" + arrayType(types[c]);
+      // Quoted elements read back as they were sent; NULL unquoted is the null value.
+      std::string list = "{";
+      for (std::size_t at = c; at < cells.size(); at += width) {
+        if (std::holds_alternative<std::nullptr_t>(cells[at]))
+          list += list.size() > 1 ? ",NULL" : "NULL";
+        else
+          appendArrayElement(list, textOf(cells[at]));
+      }
+      arrays.push_back(list += '}');
+    }
+    sql.append(") ").append(tail);
+    query(sql, arrays);
+    if (statistics_) written_[std::string{into.substr(0, into.find(' '))}] += cells.size() / width;
+    if (PQtransactionStatus(conn_.get()) == PQTRANS_IDLE) handOverWritten();
+  }
+
   void scan(std::string_view sql, const Params& params,
             const std::function<void(const Cells&)>& visit) override {
     Parameters sent{params};
@@ -169,8 +308,12 @@ class PgConnection final : public Connection {
   }
 
   void begin() override { script("BEGIN"); }
-  void commit() override { script("COMMIT"); }
+  void commit() override {
+    script("COMMIT");
+    handOverWritten();
+  }
   void rollback() override {
+    written_.clear();
     if (PQtransactionStatus(conn_.get()) != PQTRANS_IDLE) script("ROLLBACK");
   }
   bool healthy() const override {
@@ -234,15 +377,32 @@ class PgConnection final : public Connection {
     throw DbError(message);
   }
 
+  void handOverWritten() {
+    if (statistics_ && !written_.empty()) statistics_->written(written_);
+    written_.clear();
+  }
+
   std::unique_ptr<PGconn, ConnCloser> conn_;
   std::unordered_map<std::string, Prepared> prepared_;  // by statement text
+  StatisticsKeeper* statistics_;
+  RowCounts written_;  // rows by table in the open transaction
+};
+
+class PgDatabase final : public PooledDatabase {
+ public:
+  PgDatabase(const std::string& url, std::size_t poolSize)
+      : PooledDatabase(Dialect::postgres, poolSize,
+                       [this, url] { return std::make_unique<PgConnection>(url, &statistics_); }),
+        statistics_{[url] { return std::make_unique<PgConnection>(url, nullptr); }} {}
+
+ private:
+  StatisticsKeeper statistics_;
 };
 
 }  // namespace
 
 std::unique_ptr<Database> openPostgres(const std::string& url, std::size_t poolSize) {
-  auto db = std::make_unique<PooledDatabase>(Dialect::postgres, poolSize,
-                                             [url] { return std::make_unique<PgConnection>(url); });
+  auto db = std::make_unique<PgDatabase>(url, poolSize);
   db->acquire();
   return db;
 }

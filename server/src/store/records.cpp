@@ -64,33 +64,45 @@ json cellValue(const Column& column, const Row& row, std::size_t at) {
 
 }  // namespace
 
-Table::Table(std::string_view name, std::vector<Column> columns) : name_{name}, columns_{std::move(columns)} {
+namespace {
+
+SqlType sqlType(Kind kind) {
+  switch (kind) {
+    case Kind::integer:
+    case Kind::flag:
+      return SqlType::integer;
+    case Kind::real:
+      return SqlType::real;
+    case Kind::text:
+    case Kind::json:
+    case Kind::instant:
+      break;
+  }
+  return SqlType::text;
+}
+
+}  // namespace
+
+Table::Table(std::string_view name, std::vector<Column> columns)
+    : name_{name}, columns_{std::move(columns)}, types_{SqlType::text, SqlType::text, SqlType::integer} {
   selectList_ = std::string{kHeader};
   selected_ = kHeaderColumns;
-  insertColumns_ = std::string{kHeader};
-  upsertSet_ = "version = excluded.version";
+  insertInto_ = name_ + " (" + std::string{kHeader};
+  upsertTail_ = "ON CONFLICT (tenant_id, id) DO UPDATE SET version = excluded.version";
   for (const auto& c : columns_) {
     if (!c.wire.empty()) {
       selectList_ += ", " + std::string{c.sql};
       ++selected_;
     }
-    insertColumns_ += ", " + std::string{c.sql};
-    upsertSet_ += ", " + std::string{c.sql} + " = excluded." + std::string{c.sql};
+    insertInto_ += ", " + std::string{c.sql};
+    upsertTail_ += ", " + std::string{c.sql} + " = excluded." + std::string{c.sql};
+    types_.push_back(c.derive ? SqlType::text : sqlType(c.kind));
   }
+  insertInto_ += ")";
 }
 
-std::string Table::upsertSql(std::size_t rows) const {
-  const std::size_t width = kHeaderColumns + columns_.size();
-  std::string sql = "INSERT INTO " + name_ + " (" + insertColumns_ + ") VALUES ";
-  for (std::size_t r = 0; r < rows; ++r) {
-    sql += r ? ", (" : "(";
-    for (std::size_t c = 0; c < width; ++c) {
-      if (c) sql += ", ";
-      sql += placeholder(r * width + c + 1);
-    }
-    sql += ")";
-  }
-  return sql += " ON CONFLICT (tenant_id, id) DO UPDATE SET " + upsertSet_;
+void Table::upsert(Connection& conn, const Params& cells) const {
+  conn.insertRows(insertInto_, types_, cells, upsertTail_);
 }
 
 const Column* Table::column(std::string_view wire) const {
@@ -216,26 +228,19 @@ std::map<std::string, std::string> liveHolders(Connection& conn, const Table& ta
 
 void writeRecord(Connection& conn, const Table& table, const std::string& tenantId, const json& record,
                  std::int64_t version) {
-  Params params;
-  params.reserve(kHeaderColumns + table.columns().size());
-  appendRow(table, tenantId, record, version, params);
-  conn.query(table.upsertSql(1), params);
+  Params cells;
+  cells.reserve(kHeaderColumns + table.columns().size());
+  appendRow(table, tenantId, record, version, cells);
+  table.upsert(conn, cells);
 }
 
 void writeRecords(Connection& conn, const Table& table, const std::string& tenantId,
                   std::span<const json* const> records) {
-  // Statements of 128, 64, ... rows: few texts, each within every engine's parameter limit.
-  constexpr std::size_t kMostRows = 128;
-  for (std::size_t start = 0; start < records.size();) {
-    std::size_t rows = kMostRows;
-    while (rows > records.size() - start) rows /= 2;
-    Params params;
-    params.reserve(rows * (kHeaderColumns + table.columns().size()));
-    for (std::size_t r = start; r < start + rows; ++r)
-      appendRow(table, tenantId, *records[r], records[r]->at("version").get<std::int64_t>(), params);
-    conn.query(table.upsertSql(rows), params);
-    start += rows;
-  }
+  Params cells;
+  cells.reserve(records.size() * (kHeaderColumns + table.columns().size()));
+  for (const json* record : records)
+    appendRow(table, tenantId, *record, record->at("version").get<std::int64_t>(), cells);
+  table.upsert(conn, cells);
 }
 
 ListPage listRecords(Connection& conn, Dialect dialect, const Table& table, const std::string& tenantId,

@@ -48,15 +48,16 @@ class Table {
 
   const std::string& selectList() const { return selectList_; }
   std::size_t selectedColumns() const { return selected_; }
-  // Inserts or replaces `rows` records in one statement.
-  std::string upsertSql(std::size_t rows) const;
+  // Inserts or replaces rows of appendRow's cells.
+  void upsert(Connection& conn, const Params& cells) const;
 
  private:
   std::string name_;
   std::vector<Column> columns_;
   std::string selectList_;
   std::size_t selected_ = 0;
-  std::string insertColumns_, upsertSet_;
+  std::string insertInto_, upsertTail_;
+  std::vector<SqlType> types_;
 };
 
 // One condition of a list; column names come from code, never from a request.
