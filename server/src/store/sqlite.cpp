@@ -1,9 +1,12 @@
 #include <fcntl.h>
+#include <spdlog/spdlog.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "store/backends.hpp"
@@ -34,11 +37,92 @@ class StepCells final : public Cells {
   sqlite3_stmt* stmt_;
 };
 
+struct Closer {
+  void operator()(sqlite3* d) const { sqlite3_close_v2(d); }
+};
+
+// Copies the log into the database file on a thread of its own, so that a commit neither copies pages nor
+// waits for the disk (writers of large values spent half their time in checkpoints). Past kInlineFrames the
+// committing writer checkpoints itself, as SQLite would: writers that never pause could otherwise outrun
+// this thread and grow the log without end.
+class Checkpointer {
+ public:
+  static constexpr int kFrames = 1000;  // SQLite's own threshold
+  static constexpr int kInlineFrames = 16 * kFrames;
+
+  explicit Checkpointer(std::string path) : path_{std::move(path)}, thread_{[this] { run(); }} {}
+  ~Checkpointer() {
+    {
+      std::lock_guard lock{mutex_};
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  Checkpointer(const Checkpointer&) = delete;
+  Checkpointer& operator=(const Checkpointer&) = delete;
+
+  // Called by SQLite after each commit in WAL mode with the frames now in the log.
+  static int afterCommit(void* self, sqlite3* db, const char* name, int frames) {
+    if (frames >= kInlineFrames)
+      sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    else if (frames >= kFrames)
+      static_cast<Checkpointer*>(self)->request();
+    return SQLITE_OK;
+  }
+
+ private:
+  void request() {
+    {
+      std::lock_guard lock{mutex_};
+      requested_ = true;
+    }
+    wake_.notify_one();
+  }
+
+  void run() {
+    std::unique_ptr<sqlite3, Closer> db;
+    for (;;) {
+      {
+        std::unique_lock lock{mutex_};
+        wake_.wait(lock, [&] { return requested_ || stopping_; });
+        if (stopping_) return;
+        requested_ = false;
+      }
+      if (!db) {
+        sqlite3* raw = nullptr;
+        int rc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        db.reset(raw);
+        // A connection checkpoints nothing until it has read the database and so found its log.
+        if (rc == SQLITE_OK)
+          rc = sqlite3_exec(raw, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+          spdlog::warn("SQLite checkpoints: {}", sqlite3_errmsg(raw));
+          db.reset();
+          continue;
+        }
+      }
+      // Passive: it waits for no reader and no writer; what it cannot copy yet goes with the next one.
+      const int rc =
+          sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        spdlog::warn("SQLite checkpoint: {}", sqlite3_errmsg(db.get()));
+    }
+  }
+
+  const std::string path_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool requested_ = false, stopping_ = false;
+  std::thread thread_;  // last: it starts once the members above exist
+};
+
 class SqliteConnection final : public Connection {
  public:
   // All connections of one file share writeLock: SQLite has one writer, and waiting on a mutex is much
   // cheaper than its busy handler's sleeps.
-  SqliteConnection(const std::string& path, std::mutex& writeLock) : writeLock_{writeLock} {
+  SqliteConnection(const std::string& path, std::mutex& writeLock, Checkpointer& checkpointer)
+      : writeLock_{writeLock} {
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -52,6 +136,7 @@ class SqliteConnection final : public Connection {
     script(
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=10000; PRAGMA "
         "foreign_keys=ON; PRAGMA cache_size=-32768;");
+    sqlite3_wal_hook(raw, &Checkpointer::afterCommit, &checkpointer);  // in place of SQLite's own checkpoints
   }
 
   Result query(std::string_view sql, const Params& params) override {
@@ -106,10 +191,6 @@ class SqliteConnection final : public Connection {
   void rollback() override { finish("ROLLBACK"); }
 
  private:
-  struct Closer {
-    void operator()(sqlite3* d) const { sqlite3_close_v2(d); }
-  };
-
   void finish(const char* sql) {
     if (!holdingLock_) return;
     holdingLock_ = false;
@@ -211,11 +292,14 @@ class SqliteConnection final : public Connection {
 class SqliteDatabase final : public PooledDatabase {
  public:
   SqliteDatabase(const std::string& path, std::size_t poolSize)
-      : PooledDatabase(Dialect::sqlite, poolSize,
-                       [this, path] { return std::make_unique<SqliteConnection>(path, writeLock_); }) {}
+      : PooledDatabase(
+            Dialect::sqlite, poolSize,
+            [this, path] { return std::make_unique<SqliteConnection>(path, writeLock_, checkpointer_); }),
+        checkpointer_{path} {}
 
  private:
   std::mutex writeLock_;
+  Checkpointer checkpointer_;
 };
 
 // SQLite creates a database readable by everyone (less the umask) and gives its -wal and -shm files the
