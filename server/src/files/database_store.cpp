@@ -26,23 +26,18 @@ store::Params keyParams(std::string_view tenantId, std::string_view key) {
 // A chunk's transaction on PostgreSQL. It need not wait for the disk: the commit that publishes the upload
 // waits for the log up to its own record, which follows every chunk's, so no object is published before its
 // chunks are durable, and a chunk lost in a crash belonged to an upload that never was. And its insert keeps
-// one generic plan: planning it for its values copies the megabyte value, which tripled the insert's time.
+// one generic plan: planning it for its values copies the megabyte value, which more than doubled its time.
 constexpr const char* kPostgresChunkSettings =
     "SET LOCAL synchronous_commit = off; SET LOCAL plan_cache_mode = force_generic_plan";
 
 class DatabaseWriter final : public ObjectWriter {
  public:
   DatabaseWriter(store::Database& db, std::string_view tenantId, std::string_view key)
-      : db_{db},
-        tenantId_{tenantId},
-        key_{key},
-        uploadId_{util::randomToken(12)},
-        // SQLite has one writer at a time: a second chunk would only hold a connection while it waits.
-        inFlight_{db.dialect() == store::Dialect::postgres ? 2u : 1u} {
+      : db_{db}, tenantId_{tenantId}, key_{key}, uploadId_{util::randomToken(12)} {
     pending_.reserve(DatabaseStore::kChunkBytes);
   }
   ~DatabaseWriter() override {
-    storing_.clear();  // waits for the chunks still being stored
+    if (storing_.valid()) storing_.wait();
     if (committed_ || chunks_ == 0) return;
     try {
       store::transaction(db_, [&](store::Connection& c) {
@@ -71,7 +66,7 @@ class DatabaseWriter final : public ObjectWriter {
   void commit() override {
     // An empty object still has its one empty chunk, so that a read finds it.
     if (!pending_.empty() || chunks_ == 0) flush();
-    while (!storing_.empty()) settleOldest();
+    settle();
     store::transaction(db_, [&](store::Connection& c) {
       // A concurrent upload of the key that committed first dropped these chunks: this one lost.
       if (chunksKept(c) != chunks_)
@@ -96,23 +91,21 @@ class DatabaseWriter final : public ObjectWriter {
   }
 
   // The full chunk is stored on a thread of its own while the next one arrives: receiving and storing
-  // overlap. At most inFlight_ chunks are stored at once, which bounds the memory of an upload and holds
-  // back its sender while the database is behind.
+  // overlap. One chunk is stored at a time, which bounds the memory of an upload and holds back its sender
+  // while the database is behind (two at once on PostgreSQL went no faster).
   void flush() {
-    while (storing_.size() >= inFlight_) settleOldest();
-    storing_.push_back(std::async(
-        std::launch::async,
-        [this, seq = chunks_, bytes = std::move(pending_)]() mutable { storeChunk(seq, std::move(bytes)); }));
+    settle();
+    storing_ = std::async(std::launch::async, [this, seq = chunks_, bytes = std::move(pending_)]() mutable {
+      storeChunk(seq, std::move(bytes));
+    });
     ++chunks_;
     pending_ = std::string{};
     pending_.reserve(DatabaseStore::kChunkBytes);
   }
 
-  // Throws what storing the oldest chunk threw: the upload is then refused.
-  void settleOldest() {
-    auto oldest = std::move(storing_.front());
-    storing_.pop_front();
-    oldest.get();
+  // Waits for the chunk being stored; throws what storing it threw, and the upload is then refused.
+  void settle() {
+    if (storing_.valid()) storing_.get();
   }
 
   // A transaction of its own, so SQLite writers queue for the lock in order instead of polling for it.
@@ -129,9 +122,8 @@ class DatabaseWriter final : public ObjectWriter {
 
   store::Database& db_;
   const std::string tenantId_, key_, uploadId_;
-  const std::size_t inFlight_;
-  std::string pending_;                    // the chunk being filled
-  std::deque<std::future<void>> storing_;  // oldest first; each one's destructor waits for it
+  std::string pending_;        // the chunk being filled
+  std::future<void> storing_;  // the chunk being stored
   std::int64_t chunks_ = 0;
   std::size_t size_ = 0;
   bool committed_ = false;
