@@ -1,6 +1,9 @@
 // Request bodies: refused by their declared length or at their route's limit before more is read, and held in
 // a memory that all connections share. Response bodies made of several pieces.
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -164,6 +167,46 @@ TEST(HttpLayer, ABodyInPiecesGoesOutWholeAndKeepsTheConnection) {
   const RawReply head = parseReply(connection.readAll());
   EXPECT_NE(head.head.find("Content-Length: " + std::to_string(whole.size())), std::string::npos);
   EXPECT_TRUE(head.body.empty());
+}
+
+// The end of a body that is still being read goes out as it comes. A read that fails, or ends short of the
+// length announced, closes the connection: the client sees a short body, never a part taken for the whole.
+TEST(HttpLayer, TheRestOfABodyGoesOutAsItIsReadOrTheConnectionCloses) {
+  const std::string later = std::string(300'000, 'b') + "c";
+  http::HttpServer server{
+      {}, [&](const http::Request& request) {
+        http::Response response{200, {}, "a"};
+        auto left = std::make_shared<std::vector<std::string>>(
+            std::vector<std::string>{"c", later.substr(0, 300'000)});  // the last first
+        response.laterBytes = later.size() + (request.path == "/short" ? 7 : 0);
+        response.later = [left, fails = request.path == "/fails"]() -> std::optional<std::string> {
+          if (left->empty()) return std::nullopt;
+          if (left->size() == 1 && fails) throw std::runtime_error("the read failed");
+          std::string piece = std::move(left->back());
+          left->pop_back();
+          return piece;
+        };
+        return response;
+      }};
+  {
+    RawConnection connection{server.port()};
+    const std::string get = "GET /whole HTTP/1.1\r\nHost: t\r\n\r\n";
+    connection.send(get + get);  // the second on the kept connection
+    for (int i = 0; i < 2; ++i) {
+      const RawReply reply = connection.readReply();
+      EXPECT_NE(reply.head.find("Content-Length: " + std::to_string(1 + later.size())), std::string::npos);
+      EXPECT_TRUE(reply.body == "a" + later) << reply.body.size() << " bytes";
+    }
+  }
+  const std::size_t whole = 1 + later.size();
+  for (const auto& [path, announced] : {std::pair{"/short", whole + 7}, std::pair{"/fails", whole}}) {
+    SCOPED_TRACE(path);
+    RawConnection connection{server.port()};
+    connection.send("GET " + std::string{path} + " HTTP/1.1\r\nHost: t\r\n\r\n");
+    const RawReply reply = parseReply(connection.readAll());  // ends when the server closes
+    EXPECT_NE(reply.head.find("Content-Length: " + std::to_string(announced)), std::string::npos);
+    EXPECT_LT(reply.body.size(), announced);
+  }
 }
 
 }  // namespace

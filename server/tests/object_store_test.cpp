@@ -22,6 +22,12 @@ std::string binary(std::size_t size, unsigned seed = 0) {
   return bytes;
 }
 
+std::string drain(files::ObjectStream& object) {
+  std::string bytes;
+  while (auto piece = object.next()) bytes += *piece;
+  return bytes;
+}
+
 class ObjectStoreTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -119,10 +125,29 @@ TEST_P(ObjectStoreTest, WritesAndReadsPieceByPieceAcrossChunks) {
   for (const auto& piece : *whole) read += piece;
   EXPECT_TRUE(read == bytes) << read.size() << " bytes in pieces";
   EXPECT_EQ(objects->pieces(office, keyOf(office)), std::nullopt);
+  auto stream = objects->stream(office, key);
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(stream->size(), size);
+  EXPECT_TRUE(drain(*stream) == bytes);
+  EXPECT_EQ(objects->stream(office, keyOf(office)), nullptr);
 
   objects->put(office, key, "short");
   EXPECT_EQ(objects->get(office, key), "short");
   EXPECT_EQ(piecesKept(), 1u);
+}
+
+// A read under way keeps the bytes it began with while the object is replaced, and each read afterwards
+// gives the new ones.
+TEST_P(ObjectStoreTest, AReadUnderWayKeepsItsBytesThroughAReplacement) {
+  const std::string key = keyOf(office);
+  const std::string before = binary(3 * files::DatabaseStore::kChunkBytes, 1), after = binary(70'000, 2);
+  objects->put(office, key, before);
+  auto reading = objects->stream(office, key);
+  ASSERT_TRUE(reading);
+  objects->put(office, key, after);
+  EXPECT_EQ(reading->size(), before.size());
+  EXPECT_TRUE(drain(*reading) == before);
+  EXPECT_EQ(drain(*objects->stream(office, key)), after);
 }
 
 // A writer dropped before its commit, after a refusal or not, leaves nothing behind, and the object it was

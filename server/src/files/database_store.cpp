@@ -2,6 +2,12 @@
 
 #include <spdlog/spdlog.h>
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <future>
+#include <mutex>
+
 #include "util/util.hpp"
 
 namespace tarvo::files {
@@ -17,6 +23,13 @@ store::Params keyParams(std::string_view tenantId, std::string_view key) {
   return {std::string{tenantId}, std::string{key}};
 }
 
+// A chunk's transaction on PostgreSQL. It need not wait for the disk: the commit that publishes the upload
+// waits for the log up to its own record, which follows every chunk's, so no object is published before its
+// chunks are durable, and a chunk lost in a crash belonged to an upload that never was. And its insert keeps
+// one generic plan: planning it for its values copies the megabyte value, which more than doubled its time.
+constexpr const char* kPostgresChunkSettings =
+    "SET LOCAL synchronous_commit = off; SET LOCAL plan_cache_mode = force_generic_plan";
+
 class DatabaseWriter final : public ObjectWriter {
  public:
   DatabaseWriter(store::Database& db, std::string_view tenantId, std::string_view key)
@@ -24,6 +37,7 @@ class DatabaseWriter final : public ObjectWriter {
     pending_.reserve(DatabaseStore::kChunkBytes);
   }
   ~DatabaseWriter() override {
+    if (storing_.valid()) storing_.wait();
     if (committed_ || chunks_ == 0) return;
     try {
       store::transaction(db_, [&](store::Connection& c) {
@@ -52,6 +66,7 @@ class DatabaseWriter final : public ObjectWriter {
   void commit() override {
     // An empty object still has its one empty chunk, so that a read finds it.
     if (!pending_.empty() || chunks_ == 0) flush();
+    settle();
     store::transaction(db_, [&](store::Connection& c) {
       // A concurrent upload of the key that committed first dropped these chunks: this one lost.
       if (chunksKept(c) != chunks_)
@@ -75,26 +90,125 @@ class DatabaseWriter final : public ObjectWriter {
     return c.query(sql, {tenantId_, key_, uploadId_}).one().integer(0);
   }
 
+  // The full chunk is stored on a thread of its own while the next one arrives: receiving and storing
+  // overlap. One chunk is stored at a time, which bounds the memory of an upload and holds back its sender
+  // while the database is behind (two at once on PostgreSQL went no faster).
   void flush() {
-    store::Params params{tenantId_, key_, uploadId_, chunks_};
-    params.emplace_back(store::Bytes{std::move(pending_)});  // moved: a list of values would copy it
-    // A transaction of its own, so SQLite writers queue for the lock in order instead of polling for it.
+    settle();
+    storing_ = std::async(std::launch::async, [this, seq = chunks_, bytes = std::move(pending_)]() mutable {
+      storeChunk(seq, std::move(bytes));
+    });
+    ++chunks_;
+    pending_ = std::string{};
+    pending_.reserve(DatabaseStore::kChunkBytes);
+  }
+
+  // Waits for the chunk being stored; throws what storing it threw, and the upload is then refused.
+  void settle() {
+    if (storing_.valid()) storing_.get();
+  }
+
+  // A transaction of its own, so SQLite writers queue for the lock in order instead of polling for it.
+  void storeChunk(std::int64_t seq, std::string bytes) const {
+    store::Params params{tenantId_, key_, uploadId_, seq};
+    params.emplace_back(store::Bytes{std::move(bytes)});  // moved: a list of values would copy it
     store::transaction(db_, [&](store::Connection& c) {
+      if (db_.dialect() == store::Dialect::postgres) c.script(kPostgresChunkSettings);
       c.query(
           "INSERT INTO file_chunks (tenant_id, file_key, upload_id, seq, bytes) VALUES (?1, ?2, ?3, ?4, ?5)",
           params);
     });
-    ++chunks_;
-    pending_.clear();
-    pending_.reserve(DatabaseStore::kChunkBytes);
   }
 
   store::Database& db_;
-  std::string tenantId_, key_, uploadId_;
-  std::string pending_;  // the chunk being filled
+  const std::string tenantId_, key_, uploadId_;
+  std::string pending_;        // the chunk being filled
+  std::future<void> storing_;  // the chunk being stored
   std::int64_t chunks_ = 0;
   std::size_t size_ = 0;
   bool committed_ = false;
+};
+
+// One upload's chunks read on a thread of their own and handed over as they arrive, so that the first is on
+// its way to the client while the database still reads the next. The reading never waits for the client:
+// the connection goes back to the pool once the rows are in, and a slow client makes it hold no more than the
+// object, as a read in one go would.
+class ChunkStream final : public ObjectStream {
+ public:
+  ChunkStream(store::Database& db, std::string_view tenantId, std::string_view key)
+      : reading_{std::async(std::launch::async,
+                            [this, &db, params = keyParams(tenantId, key)] { readAll(db, params); })} {}
+  ~ChunkStream() override { reading_.wait(); }
+  ChunkStream(const ChunkStream&) = delete;
+  ChunkStream& operator=(const ChunkStream&) = delete;
+
+  // Waits for the object's size; false when there is no object (or the read failed before it).
+  bool found() {
+    std::unique_lock lock{mutex_};
+    arrived_.wait(lock, [&] { return size_ || done_; });
+    return size_.has_value();
+  }
+  std::size_t size() const override { return size_.value_or(0); }
+  std::optional<std::string> next() override {
+    std::unique_lock lock{mutex_};
+    arrived_.wait(lock, [&] { return !pieces_.empty() || done_; });
+    if (!pieces_.empty()) {
+      std::string piece = std::move(pieces_.front());
+      pieces_.pop_front();
+      return piece;
+    }
+    if (failure_) std::rethrow_exception(failure_);
+    return std::nullopt;
+  }
+
+ private:
+  void readAll(store::Database& db, const store::Params& params) {
+    std::exception_ptr failure;
+    try {
+      auto lease = db.acquire();
+      // One snapshot for the size and the chunks: an upload committed in between shows in neither.
+      lease->script("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+      try {
+        auto size =
+            lease->query("SELECT size FROM file_objects WHERE tenant_id = ?1 AND file_key = ?2", params);
+        if (!size.empty()) {
+          hand([&] { size_ = static_cast<std::size_t>(size.rows.front().integer(0)); });
+          lease->stream(kChunksOfObject, params,
+                        [&](store::Row& row) { hand([&] { pieces_.push_back(std::move(row).bytes(0)); }); });
+        }
+        lease->commit();
+      } catch (...) {
+        try {
+          lease->rollback();
+        } catch (...) {  // the connection is dropped: it is not idle
+        }
+        throw;
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    hand([&] {
+      failure_ = failure;
+      done_ = true;
+    });
+  }
+
+  template <typename Change>
+  void hand(Change&& change) {
+    {
+      std::lock_guard lock{mutex_};
+      change();
+    }
+    arrived_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::optional<std::size_t> size_;
+  std::deque<std::string> pieces_;
+  std::exception_ptr failure_;
+  bool done_ = false;
+  std::future<void> reading_;  // last: the reading starts once the members above exist
 };
 
 }  // namespace
@@ -126,6 +240,18 @@ std::optional<std::vector<std::string>> DatabaseStore::pieces(std::string_view t
   std::vector<std::string> chunks;
   chunks.reserve(found.rows.size());
   for (auto& row : found.rows) chunks.push_back(std::move(row).bytes(0));
+  return chunks;
+}
+
+std::unique_ptr<ObjectStream> DatabaseStore::stream(std::string_view tenantId, std::string_view key) const {
+  // SQLite reads in the server's own process, so there is nothing to overlap with.
+  if (db_.dialect() != store::Dialect::postgres) return ObjectStore::stream(tenantId, key);
+  checkKey(tenantId, key);
+  auto chunks = std::make_unique<ChunkStream>(db_, tenantId, key);
+  if (!chunks->found()) {
+    chunks->next();  // throws when the read failed rather than found nothing
+    return nullptr;
+  }
   return chunks;
 }
 

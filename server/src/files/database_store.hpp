@@ -24,6 +24,8 @@ class DatabaseStore final : public ObjectStore {
   // One piece a chunk, each row's bytes handed over as they are.
   std::optional<std::vector<std::string>> pieces(std::string_view tenantId,
                                                  std::string_view key) const override;
+  // On PostgreSQL the chunks are handed over as they arrive.
+  std::unique_ptr<ObjectStream> stream(std::string_view tenantId, std::string_view key) const override;
   // The first bytes come from the first chunk: at most kChunkBytes of them.
   std::optional<ObjectHead> head(std::string_view tenantId, std::string_view key,
                                  std::size_t count) const override;

@@ -110,7 +110,30 @@ class FolderWriter final : public ObjectWriter {
   bool committed_ = false;
 };
 
+// Pieces read before the first is handed over.
+class HeldPieces final : public ObjectStream {
+ public:
+  explicit HeldPieces(std::vector<std::string> pieces) : pieces_{std::move(pieces)} {
+    for (const auto& piece : pieces_) size_ += piece.size();
+  }
+  std::size_t size() const override { return size_; }
+  std::optional<std::string> next() override {
+    if (next_ == pieces_.size()) return std::nullopt;
+    return std::move(pieces_[next_++]);
+  }
+
+ private:
+  std::vector<std::string> pieces_;
+  std::size_t next_ = 0, size_ = 0;
+};
+
 }  // namespace
+
+std::unique_ptr<ObjectStream> ObjectStore::stream(std::string_view tenantId, std::string_view key) const {
+  auto all = pieces(tenantId, key);
+  if (!all) return nullptr;
+  return std::make_unique<HeldPieces>(std::move(*all));
+}
 
 void ObjectStore::put(std::string_view tenantId, std::string_view key, std::string_view bytes) {
   auto writer = open(tenantId, key);

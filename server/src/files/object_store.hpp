@@ -29,6 +29,15 @@ class ObjectWriter {
   virtual void commit() = 0;
 };
 
+// An object's bytes as they are read: the size at once, the pieces in order as they come.
+class ObjectStream {
+ public:
+  virtual ~ObjectStream() = default;
+  virtual std::size_t size() const = 0;
+  // The next piece, waiting for it; nullopt after the last. Throws when the read failed.
+  virtual std::optional<std::string> next() = 0;
+};
+
 class ObjectStore {
  public:
   virtual ~ObjectStore() = default;
@@ -45,6 +54,10 @@ class ObjectStore {
   // one piece, through get.
   virtual std::optional<std::vector<std::string>> pieces(std::string_view tenantId,
                                                          std::string_view key) const;
+
+  // The object to send on while the rest is read; nullptr when there is none. By default its pieces, all
+  // read first.
+  virtual std::unique_ptr<ObjectStream> stream(std::string_view tenantId, std::string_view key) const;
 
   // The whole object at once, through open and read.
   void put(std::string_view tenantId, std::string_view key, std::string_view bytes);

@@ -151,9 +151,13 @@ void Connection::answer() {
 void Connection::write(Response response, bool head, After after) {
   head_ = responseHead(response, response.bodySize(), after == After::nextRequest);
   body_.clear();
+  later_ = nullptr;
+  laterLeft_ = 0;
   if (!head) {
     body_.push_back(std::move(response.body));
     std::move(response.pieces.begin(), response.pieces.end(), std::back_inserter(body_));
+    later_ = std::move(response.later);
+    laterLeft_ = response.laterBytes;
   }
   deadline(kWriteTime);
   std::vector<asio::const_buffer> buffers{asio::buffer(head_)};
@@ -161,16 +165,48 @@ void Connection::write(Response response, bool head, After after) {
   asio::async_write(socket_, buffers, [self = shared_from_this(), after](std::error_code ec, std::size_t) {
     if (ec) return self->close();
     self->head_.clear();
-    self->body_.clear();
-    switch (after) {
-      case After::nextRequest:
-        return self->waitForRequest();
-      case After::close:
-        return self->close();
-      case After::drainThenClose:
-        return self->drainThenClose();
-    }
+    self->writeLater(after);
   });
+}
+
+// The pieces of a body still being read, one at a time as they come.
+void Connection::writeLater(After after) {
+  std::optional<std::string> piece;
+  if (later_) {
+    try {
+      piece = later_();
+    } catch (const std::exception& e) {
+      spdlog::error("the rest of an answer: {}", e.what());
+      return close();
+    }
+  }
+  if (!piece) {
+    const bool whole = laterLeft_ == 0;
+    later_ = nullptr;
+    body_.clear();
+    if (!whole) return close();
+    return answered(after);
+  }
+  if (piece->size() > laterLeft_) return close();
+  laterLeft_ -= piece->size();
+  body_.assign(1, std::move(*piece));
+  deadline(kWriteTime);
+  asio::async_write(socket_, asio::buffer(body_.front()),
+                    [self = shared_from_this(), after](std::error_code ec, std::size_t) {
+                      if (ec) return self->close();
+                      self->writeLater(after);
+                    });
+}
+
+void Connection::answered(After after) {
+  switch (after) {
+    case After::nextRequest:
+      return waitForRequest();
+    case After::close:
+      return close();
+    case After::drainThenClose:
+      return drainThenClose();
+  }
 }
 
 // Closing with unread bytes from the client resets the connection, which can destroy the answer before the
@@ -194,6 +230,7 @@ void Connection::close() {
   if (closed_) return;
   closed_ = true;
   waiting_ = false;
+  later_ = nullptr;
   hub_.idle.remove(idle_);
   std::error_code ec;
   socket_.shutdown(asio::socket_base::shutdown_both, ec);

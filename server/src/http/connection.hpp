@@ -68,6 +68,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   enum class After { nextRequest, close, drainThenClose };  // what follows an answer
   void answer();
   void write(Response response, bool head, After after);
+  void writeLater(After after);
+  void answered(After after);
   void drainThenClose();
   void discardUntilClosed();
   void close();
@@ -82,6 +84,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::size_t begin_ = 0, end_ = 0;  // bytes read and not yet parsed
   std::string head_;                 // the answer being written
   std::vector<std::string> body_;
+  std::function<std::optional<std::string>()> later_;  // the rest of the answer's body, still being read
+  std::size_t laterLeft_ = 0;
   IdleConnections::Mark idle_;
   bool waiting_ = false;  // for the first byte of a request
   bool continueSent_ = false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,9 +54,14 @@ struct Response {
   // More of the body, sent after `body` in order: a large body that is held in parts goes out without being
   // joined into one copy.
   std::vector<std::string> pieces;
+  // The end of a body that is still being read: after `body` and `pieces`, each call gives the next piece
+  // (waiting for it), nullopt after the last; they come to `laterBytes` in all, which the head announces.
+  // A throw, or another total, closes the connection, so the client never takes a part for the whole.
+  std::function<std::optional<std::string>()> later;
+  std::size_t laterBytes = 0;
 
   std::size_t bodySize() const {
-    std::size_t size = body.size();
+    std::size_t size = body.size() + laterBytes;
     for (const auto& piece : pieces) size += piece.size();
     return size;
   }

@@ -344,17 +344,20 @@ void documents(Router& router, Services& s) {
 
   router.add("GET", "/documents/:id/file", Access::anyone(), [&s](Context& ctx) {
     const json document = signedDocument(s, ctx);
-    auto pieces = s.files->pieces(document["tenantId"].get<std::string>(), storageKey(document));
-    if (!pieces) throw documentNotFound();
+    std::shared_ptr<files::ObjectStream> object =
+        s.files->stream(document["tenantId"].get<std::string>(), storageKey(document));
+    if (!object) throw documentNotFound();
     // The type comes from the bytes: whatever was stored is never served as something a browser runs. The
     // first piece holds the first bytes unless it is the whole object (a chunk is far larger than they are).
-    const auto type =
-        files::typeOfBytes(pieces->empty() ? std::string_view{} : std::string_view{pieces->front()});
+    std::string first = object->next().value_or(std::string{});
+    const auto type = files::typeOfBytes(first);
     http::Response file{200,
                         {{"Content-Type", std::string{type.value_or("application/octet-stream")}},
                          {"Content-Disposition", type ? "inline" : "attachment"},
-                         {"X-Content-Type-Options", "nosniff"}}};
-    file.pieces = std::move(*pieces);
+                         {"X-Content-Type-Options", "nosniff"}},
+                        std::move(first)};
+    file.laterBytes = object->size() - std::min(object->size(), file.body.size());
+    file.later = [object] { return object->next(); };
     return file;
   });
 

@@ -110,6 +110,13 @@ void Connection::scan(std::string_view sql, const Params& params,
   each(sql, params, [&](const Row& row) { visit(StoredCells{row}); });
 }
 
+void Connection::stream(std::string_view sql, const Params& params, const std::function<void(Row&)>& visit) {
+  each(sql, params, [&](const Row& row) {
+    Row copy = row;
+    visit(copy);
+  });
+}
+
 const Row& Result::one() const& {
   if (rows.empty()) throw DbError("expected a row");
   return rows.front();

@@ -96,6 +96,9 @@ class Connection {
                     const std::function<void(const Row&)>& visit) {
     for (const auto& row : query(sql, params).rows) visit(row);
   }
+  // each() for rows of large values: each row is handed over as soon as it has arrived, while the next are
+  // still on their way, and may be taken apart (its bytes moved out). By default through each().
+  virtual void stream(std::string_view sql, const Params& params, const std::function<void(Row&)>& visit);
   // each() without copies: visit reads only the cells it needs, as views.
   virtual void scan(std::string_view sql, const Params& params,
                     const std::function<void(const Cells&)>& visit);

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -294,6 +295,39 @@ class PgConnection final : public Connection {
     if (PQtransactionStatus(conn_.get()) == PQTRANS_IDLE) handOverWritten();
   }
 
+  // Row by row as PostgreSQL sends them (libpq otherwise holds the whole result before giving any of it).
+  // Every result is read to its end even after visit threw, so that the connection stays usable.
+  void stream(std::string_view sql, const Params& params, const std::function<void(Row&)>& visit) override {
+    Parameters sent{params};
+    const int count = static_cast<int>(sent.values.size());
+    const Prepared* found = prepare(sql, count);
+    const int queued =
+        found ? PQsendQueryPrepared(conn_.get(), found->name.c_str(), count, sent.values.data(),
+                                    sent.lengths.data(), sent.formats.data(), found->binaryResults)
+              : PQsendQueryParams(conn_.get(), toPostgres(sql).c_str(), count, nullptr, sent.values.data(),
+                                  sent.lengths.data(), sent.formats.data(), 0);
+    if (!queued) throw DbError("PostgreSQL: " + std::string{PQerrorMessage(conn_.get())});
+    PQsetSingleRowMode(conn_.get());
+    Row row;
+    std::exception_ptr failed;
+    while (ResultPtr res{PQgetResult(conn_.get())}) {
+      if (failed) continue;
+      try {
+        if (PQresultStatus(res.get()) != PGRES_SINGLE_TUPLE) {
+          check(res.get());
+          continue;
+        }
+        auto& cells = row.cells();
+        cells.resize(static_cast<std::size_t>(PQnfields(res.get())));
+        for (std::size_t c = 0; c < cells.size(); ++c) cells[c] = cell(res.get(), 0, static_cast<int>(c));
+        visit(row);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    }
+    if (failed) std::rethrow_exception(failed);
+  }
+
   void scan(std::string_view sql, const Params& params,
             const std::function<void(const Cells&)>& visit) override {
     Parameters sent{params};
@@ -341,20 +375,25 @@ class PgConnection final : public Connection {
 
   ResultPtr execute(std::string_view sql, const Parameters& p) {
     const int count = static_cast<int>(p.values.size());
+    if (const Prepared* found = prepare(sql, count))
+      return ResultPtr{PQexecPrepared(conn_.get(), found->name.c_str(), count, p.values.data(),
+                                      p.lengths.data(), p.formats.data(), found->binaryResults)};
+    return ResultPtr{PQexecParams(conn_.get(), toPostgres(sql).c_str(), count, nullptr, p.values.data(),
+                                  p.lengths.data(), p.formats.data(), 0)};
+  }
+
+  // The statement prepared on this connection, preparing it on first use; nullptr past the limit.
+  const Prepared* prepare(std::string_view sql, int count) {
     auto found = prepared_.find(std::string{sql});
     if (found == prepared_.end() && prepared_.size() < kMaxPrepared) {
       std::string name = std::to_string(prepared_.size());
       name.insert(0, 1, 's');
       ResultPtr made{PQprepare(conn_.get(), name.c_str(), toPostgres(sql).c_str(), count, nullptr)};
-      // A failed preparation (inside an aborted transaction, say) is reported by the unprepared run below.
+      // A failed preparation (inside an aborted transaction, say) is reported by the unprepared run.
       if (made && PQresultStatus(made.get()) == PGRES_COMMAND_OK)
         found = prepared_.emplace(std::string{sql}, Prepared{name, onlyBytes(name)}).first;
     }
-    if (found != prepared_.end())
-      return ResultPtr{PQexecPrepared(conn_.get(), found->second.name.c_str(), count, p.values.data(),
-                                      p.lengths.data(), p.formats.data(), found->second.binaryResults)};
-    return ResultPtr{PQexecParams(conn_.get(), toPostgres(sql).c_str(), count, nullptr, p.values.data(),
-                                  p.lengths.data(), p.formats.data(), 0)};
+    return found == prepared_.end() ? nullptr : &found->second;
   }
 
   // Whether a prepared statement returns BYTEA columns only; false when it cannot tell.

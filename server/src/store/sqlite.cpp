@@ -1,13 +1,11 @@
 #include <fcntl.h>
+#include <spdlog/spdlog.h>
 #include <sqlite3.h>
 #include <unistd.h>
-
-#include <spdlog/spdlog.h>
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <stop_token>
 #include <thread>
 #include <unordered_map>
 
@@ -21,70 +19,6 @@ struct StatementCloser {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
-struct Closer {
-  void operator()(sqlite3* d) const { sqlite3_close_v2(d); }
-};
-using Handle = std::unique_ptr<sqlite3, Closer>;
-
-Handle openHandle(const std::string& path) {
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  Handle handle{raw};
-  if (rc != SQLITE_OK) throw DbError("cannot open the SQLite database: " + std::string{sqlite3_errstr(rc)});
-  sqlite3_extended_result_codes(raw, 1);
-  return handle;
-}
-
-// Copies the write-ahead log back into the database file on a thread of its own. Left to SQLite, the commit
-// that fills the log does it, file syncs included, and a request waits for all of it. A passive copy runs
-// beside readers and the writer, and the durability is SQLite's own: it syncs the log before copying.
-class Checkpointer {
- public:
-  // Pages in the log that make a copy due: larger than SQLite's 1,000, so that an index page rewritten by
-  // several commits is copied once.
-  static constexpr int kDuePages = 4096;
-
-  explicit Checkpointer(const std::string& path)
-      : db_{openHandle(path)}, thread_{[this](std::stop_token stop) { run(stop); }} {}
-
-  // The hook of every connection that writes: SQLite calls it after each commit with the log's size.
-  static int onCommit(void* self, sqlite3*, const char*, int pages) {
-    if (pages >= kDuePages) static_cast<Checkpointer*>(self)->due();
-    return SQLITE_OK;
-  }
-
- private:
-  void due() {
-    {
-      std::lock_guard lock{mutex_};
-      due_ = true;
-    }
-    wake_.notify_one();
-  }
-
-  void run(std::stop_token stop) {
-    while (true) {
-      {
-        std::unique_lock lock{mutex_};
-        if (!wake_.wait(lock, stop, [&] { return due_; })) return;
-        due_ = false;
-      }
-      // A connection that has read nothing has not opened the log yet, and its checkpoint would do nothing.
-      sqlite3_exec(db_.get(), "PRAGMA schema_version", nullptr, nullptr, nullptr);
-      const int rc =
-          sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-      if (rc != SQLITE_OK && rc != SQLITE_BUSY)
-        spdlog::warn("SQLite checkpoint: {}", sqlite3_errmsg(db_.get()));
-    }
-  }
-
-  Handle db_;
-  std::mutex mutex_;
-  std::condition_variable_any wake_;
-  bool due_ = false;
-  std::jthread thread_;  // last: stopped and joined before the rest goes
-};
 
 // The statement's current row, read in place.
 class StepCells final : public Cells {
@@ -103,13 +37,99 @@ class StepCells final : public Cells {
   sqlite3_stmt* stmt_;
 };
 
+struct Closer {
+  void operator()(sqlite3* d) const { sqlite3_close_v2(d); }
+};
+
+// Copies the log into the database file on a thread of its own, so that a commit neither copies pages nor
+// waits for the disk (writers of large values spent half their time in checkpoints). Past kInlineFrames the
+// committing writer checkpoints itself, as SQLite would: writers that never pause could otherwise outrun
+// this thread and grow the log without end.
+class Checkpointer {
+ public:
+  // More than SQLite's own 1,000, so that an index page rewritten by several commits is copied once.
+  static constexpr int kFrames = 4096;
+  static constexpr int kInlineFrames = 16384;
+
+  explicit Checkpointer(std::string path) : path_{std::move(path)}, thread_{[this] { run(); }} {}
+  ~Checkpointer() {
+    {
+      std::lock_guard lock{mutex_};
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  Checkpointer(const Checkpointer&) = delete;
+  Checkpointer& operator=(const Checkpointer&) = delete;
+
+  // Called by SQLite after each commit in WAL mode with the frames now in the log.
+  static int afterCommit(void* self, sqlite3* db, const char* name, int frames) {
+    if (frames >= kInlineFrames)
+      sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    else if (frames >= kFrames)
+      static_cast<Checkpointer*>(self)->request();
+    return SQLITE_OK;
+  }
+
+ private:
+  void request() {
+    {
+      std::lock_guard lock{mutex_};
+      requested_ = true;
+    }
+    wake_.notify_one();
+  }
+
+  void run() {
+    std::unique_ptr<sqlite3, Closer> db;
+    for (;;) {
+      {
+        std::unique_lock lock{mutex_};
+        wake_.wait(lock, [&] { return requested_ || stopping_; });
+        if (stopping_) return;
+        requested_ = false;
+      }
+      if (!db) {
+        sqlite3* raw = nullptr;
+        int rc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        db.reset(raw);
+        // A connection checkpoints nothing until it has read the database and so found its log.
+        if (rc == SQLITE_OK)
+          rc = sqlite3_exec(raw, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+          spdlog::warn("SQLite checkpoints: {}", sqlite3_errmsg(raw));
+          db.reset();
+          continue;
+        }
+      }
+      // Passive: it waits for no reader and no writer; what it cannot copy yet goes with the next one.
+      const int rc =
+          sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        spdlog::warn("SQLite checkpoint: {}", sqlite3_errmsg(db.get()));
+    }
+  }
+
+  const std::string path_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool requested_ = false, stopping_ = false;
+  std::thread thread_;  // last: it starts once the members above exist
+};
+
 class SqliteConnection final : public Connection {
  public:
   // All connections of one file share writeLock: SQLite has one writer, and waiting on a mutex is much
   // cheaper than its busy handler's sleeps.
   SqliteConnection(const std::string& path, std::mutex& writeLock, Checkpointer& checkpointer)
-      : db_{openHandle(path)}, writeLock_{writeLock} {
-    sqlite3_wal_hook(db_.get(), &Checkpointer::onCommit, &checkpointer);  // in place of SQLite's own copying
+      : writeLock_{writeLock} {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    db_.reset(raw);
+    if (rc != SQLITE_OK) throw DbError("cannot open the SQLite database: " + std::string{sqlite3_errstr(rc)});
+    sqlite3_extended_result_codes(raw, 1);
     // A 32 MiB page cache per connection (SQLite's default is 2 MiB): a search or a balance reads thousands
     // of pages at random, and re-reading them through the system's cache cost more than the search itself.
     // No memory map: the file grows with the checkpoints of every write, each connection then maps it anew
@@ -117,6 +137,7 @@ class SqliteConnection final : public Connection {
     script(
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=10000; PRAGMA "
         "foreign_keys=ON; PRAGMA cache_size=-32768;");
+    sqlite3_wal_hook(raw, &Checkpointer::afterCommit, &checkpointer);  // in place of SQLite's own checkpoints
   }
 
   Result query(std::string_view sql, const Params& params) override {
@@ -263,7 +284,7 @@ class SqliteConnection final : public Connection {
     throw DbError(message);
   }
 
-  Handle db_;
+  std::unique_ptr<sqlite3, Closer> db_;
   std::mutex& writeLock_;
   bool holdingLock_ = false;
   std::unordered_map<std::string, Statement> cache_;
