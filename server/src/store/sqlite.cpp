@@ -34,11 +34,14 @@ class StepCells final : public Cells {
   sqlite3_stmt* stmt_;
 };
 
+// What a connection is opened for: any statement of the pool, or only the reads of a whole office.
+enum class Use { pooled, bulkReads };
+
 class SqliteConnection final : public Connection {
  public:
   // All connections of one file share writeLock: SQLite has one writer, and waiting on a mutex is much
   // cheaper than its busy handler's sleeps.
-  SqliteConnection(const std::string& path, std::mutex& writeLock) : writeLock_{writeLock} {
+  SqliteConnection(const std::string& path, std::mutex& writeLock, Use use) : writeLock_{writeLock} {
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -52,6 +55,11 @@ class SqliteConnection final : public Connection {
     script(
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=10000; PRAGMA "
         "foreign_keys=ON; PRAGMA cache_size=-32768;");
+    // The few connections of whole-office reads hold a whole office's indexes (a larger cache on every
+    // connection would cost the server that memory many times over), so a read that follows another without
+    // a write between finds its pages there. No memory map: SQLite drops it after every write, and faulting
+    // its pages back in cost twice the read itself.
+    if (use == Use::bulkReads) script("PRAGMA cache_size=-131072; PRAGMA query_only=1;");
   }
 
   Result query(std::string_view sql, const Params& params) override {
@@ -104,6 +112,8 @@ class SqliteConnection final : public Connection {
   }
   void commit() override { finish("COMMIT"); }
   void rollback() override { finish("ROLLBACK"); }
+  // One left inside a transaction would refuse the next user's.
+  bool healthy() const override { return sqlite3_get_autocommit(db_.get()) != 0; }
 
  private:
   struct Closer {
@@ -211,11 +221,20 @@ class SqliteConnection final : public Connection {
 class SqliteDatabase final : public PooledDatabase {
  public:
   SqliteDatabase(const std::string& path, std::size_t poolSize)
-      : PooledDatabase(Dialect::sqlite, poolSize,
-                       [this, path] { return std::make_unique<SqliteConnection>(path, writeLock_); }) {}
+      : PooledDatabase(
+            Dialect::sqlite, poolSize,
+            [this, path] { return std::make_unique<SqliteConnection>(path, writeLock_, Use::pooled); }),
+        bulk_(Dialect::sqlite, kBulkReaders,
+              [this, path] { return std::make_unique<SqliteConnection>(path, writeLock_, Use::bulkReads); }) {
+  }
+
+  Lease acquireBulk() override { return bulk_.acquire(); }
 
  private:
+  // One per core of a small office server: more whole-office reads at once would only share the cores.
+  static constexpr std::size_t kBulkReaders = 2;
   std::mutex writeLock_;
+  PooledDatabase bulk_;
 };
 
 // SQLite creates a database readable by everyone (less the umask) and gives its -wal and -shm files the
