@@ -24,20 +24,27 @@ bool IdIndex::pack(std::string_view id, Uuid& into) {
     for (int c = 0; c < 6; ++c) digits['a' + c] = static_cast<std::uint8_t>(10 + c);
     return digits;
   }();
+  // Where the 32 digits sit, past the dashes.
+  static constexpr auto kAt = [] {
+    std::array<std::uint8_t, 32> at{};
+    std::uint8_t next = 0;
+    for (std::uint8_t c = 0; c < 36; ++c)
+      if (c != 8 && c != 13 && c != 18 && c != 23) at[next++] = c;
+    return at;
+  }();
   if (id.size() != 36 || id[8] != '-' || id[13] != '-' || id[18] != '-' || id[23] != '-') return false;
-  std::uint64_t words[2] = {0, 0};
   std::uint8_t seen = 0;  // any digit that is not one has its high bits set
-  std::size_t nibble = 0;
-  for (std::size_t at = 0; at < id.size(); ++at) {
-    if (at == 8 || at == 13 || at == 18 || at == 23) continue;
-    const auto digit = kDigits[static_cast<unsigned char>(id[at])];
-    seen |= digit;
-    words[nibble / 16] = words[nibble / 16] << 4 | (digit & 0xF);
-    ++nibble;
-  }
-  if (seen > 0xF) return false;
-  into = {words[0], words[1]};
-  return true;
+  const auto word = [&](std::size_t from) {
+    std::uint64_t out = 0;
+    for (std::size_t i = from; i < from + 16; ++i) {
+      const auto digit = kDigits[static_cast<unsigned char>(id[kAt[i]])];
+      seen |= digit;
+      out = out << 4 | (digit & 0xF);
+    }
+    return out;
+  };
+  into = {word(0), word(16)};
+  return seen <= 0xF;
 }
 
 std::uint64_t IdIndex::hash_of(const Slot& slot) const {
