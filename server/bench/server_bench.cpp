@@ -581,6 +581,7 @@ void financeBalances(const std::string& label, tarvo::store::Database& db, Clien
       app::entities::seed(c, app::entities::vouchers(), tenantId, batch);
     });
   }
+  refreshStatistics(db);
   const std::string office = "50000 bookings, 200000 vouchers";
   printLatency(label, client, token, "/balances/customers",
                "GET /balances/customers, " + office + " (target <= 150)", 20);

@@ -1,9 +1,11 @@
 // Reading rows one at a time gives what a whole read gives, and a reader that stops early leaves the
-// connection usable; rows inserted in bulk read back as they were sent.
+// connection usable; rows inserted in bulk read back as they were sent; a whole-office read keeps to one
+// moment.
 #include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support.hpp"
@@ -98,6 +100,31 @@ TEST(Connection, PostgresCountsATableAgainAfterABulkWrite) {
     });
   }
   EXPECT_EQ(known, 2000);
+}
+
+// A whole-office read sees the records as they stood at its first statement, refuses to write, and leaves
+// its connection usable for the next read even when it fails.
+TEST(Connection, BulkReadSeesOneMomentAndWritesNothing) {
+  auto db = store::openDatabase(freshDatabaseUrl(), 2);
+  store::transaction(*db, [](store::Connection& c) {
+    c.script("CREATE TABLE numbers (n INTEGER NOT NULL)");
+    c.query("INSERT INTO numbers (n) VALUES (1)");
+  });
+  const auto count = [](store::Connection& c) {
+    return c.query("SELECT count(*) FROM numbers").one().integer(0);
+  };
+  const auto seen = store::bulkRead(*db, [&](store::Connection& c) {
+    const auto before = count(c);
+    store::transaction(*db, [](store::Connection& w) { w.query("INSERT INTO numbers (n) VALUES (2)"); });
+    return std::pair{before, count(c)};
+  });
+  EXPECT_EQ(seen, std::pair(std::int64_t{1}, std::int64_t{1}));
+  EXPECT_THROW(store::bulkRead(
+                   *db, [](store::Connection& c) { return c.query("INSERT INTO numbers (n) VALUES (3)"); }),
+               store::DbError);
+  EXPECT_THROW(store::bulkRead(*db, [](store::Connection&) -> int { throw std::runtime_error("stop"); }),
+               std::runtime_error);
+  EXPECT_EQ(store::bulkRead(*db, count), 2);
 }
 
 }  // namespace

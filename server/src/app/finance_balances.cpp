@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <set>
 
 #include "domain/finance/balances.hpp"
@@ -37,6 +38,28 @@ class Names {
   std::string text_;
 };
 
+// Texts kept for one answer in blocks that never move, so that views into them stay valid: an office's list
+// of bookings is read without an allocation per booking.
+class Texts {
+ public:
+  std::string_view keep(std::string_view text) {
+    if (blocks_.empty() || used_ + text.size() > size_) {
+      size_ = std::max(kBlock, text.size());
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(size_));
+      used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::copy(text.begin(), text.end(), at);
+    used_ += text.size();
+    return {at, text.size()};
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 20;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = 0, size_ = 0;
+};
+
 constexpr const char* kBookingColumns =
     "SELECT id, sale_currency, sale_amount, cost_currency, cost_amount, supplier_id, traveler_ids, status, "
     "travel_date FROM bookings WHERE tenant_id = ?1 AND deleted_at IS NULL";
@@ -45,6 +68,11 @@ constexpr const char* kVoucherColumns =
     "party_id, "
     "party_name, note, date, number, local_number, reverses_id, reversed_by, created_at FROM vouchers "
     "WHERE tenant_id = ?1";
+// What customer balances read of the office's live bookings, in the order they were made, from the covering
+// index of kBookingColumns.
+constexpr const char* kCustomerBookings =
+    "SELECT id, sale_currency, sale_amount, traveler_ids, status FROM bookings WHERE tenant_id = ?1 AND "
+    "deleted_at IS NULL ORDER BY created_at, id";
 // What the balances read of a party's vouchers, in the rules' order, from the index that holds them.
 constexpr const char* kCustomerVouchers =
     "SELECT booking_id, direction, amount, currency, rate_to_base, date, party_id, party_name FROM vouchers "
@@ -62,12 +90,12 @@ std::optional<std::string> optText(const store::Cells& row, std::size_t col) {
 }
 
 // The first id of the JSON list text, without parsing the whole list.
-std::vector<std::string> firstTraveler(std::string_view list) {
+std::optional<std::string_view> firstTraveler(std::string_view list) {
   const auto open = list.find('"');
-  if (open == std::string_view::npos) return {};
+  if (open == std::string_view::npos) return std::nullopt;
   const auto close = list.find('"', open + 1);
-  if (close == std::string_view::npos) return {};
-  return {std::string{list.substr(open + 1, close - open - 1)}};
+  if (close == std::string_view::npos) return std::nullopt;
+  return list.substr(open + 1, close - open - 1);
 }
 
 void fillBooking(rules::BalanceBooking& b, const store::Cells& row) {
@@ -77,7 +105,7 @@ void fillBooking(rules::BalanceBooking& b, const store::Cells& row) {
   b.cost_currency = row.isNull(3) ? b.sale_currency : row.text(3);
   if (!row.isNull(4)) b.cost_amount = row.real(4);
   b.supplier_id = optText(row, 5);
-  b.traveler_ids = firstTraveler(row.text(6));
+  if (auto first = firstTraveler(row.text(6))) b.traveler_ids = {std::string{*first}};
   b.status = row.text(7);
   b.date = optText(row, 8);
 }
@@ -113,6 +141,20 @@ std::vector<rules::BalanceBooking> readBookings(store::Connection& conn, const s
   return out;
 }
 
+std::vector<rules::CustomerBooking> readCustomerBookings(store::Connection& conn, const std::string& tenantId,
+                                                         Texts& texts) {
+  std::vector<rules::CustomerBooking> out;
+  conn.scan(kCustomerBookings, {tenantId}, [&](const store::Cells& row) {
+    auto& b = out.emplace_back();
+    b.id = texts.keep(row.text(0));
+    b.sale_currency = texts.keep(row.text(1));
+    if (!row.isNull(2)) b.sale_amount = row.real(2);
+    if (auto first = firstTraveler(row.text(3))) b.traveler_id = texts.keep(*first);
+    b.open = rules::is_open_booking(row.text(4));
+  });
+  return out;
+}
+
 // Hands each voucher of `sql` (columns as kCustomerVouchers) to visit; the views last only for the call.
 void eachVoucher(store::Connection& conn, const char* sql, const std::string& tenantId,
                  const std::function<void(const rules::VoucherView&)>& visit) {
@@ -144,11 +186,11 @@ Names supplierNames(store::Connection& conn, const std::string& tenantId) {
 }
 
 // The record's own name when the office knows the id, else the name written on its vouchers.
-std::string_view nameOf(const Names& names, const std::optional<std::string>& id,
-                        const std::optional<std::string>& written) {
+std::string_view nameOf(const Names& names, std::optional<std::string_view> id,
+                        std::optional<std::string_view> written) {
   if (id)
     if (auto found = names.find(*id)) return *found;
-  return written ? std::string_view{*written} : std::string_view{};
+  return written.value_or(std::string_view{});
 }
 
 // `sql` selects one name by tenant and id.
@@ -187,16 +229,16 @@ std::vector<rules::DatedRate> readRates(store::Connection& conn, const std::stri
 std::string customerBalances(store::Connection& conn, const std::string& tenantId) {
   const auto rates = readRates(conn, tenantId);
   rules::RateTable table(rates);
-  const auto bookings = readBookings(conn, "", {tenantId});
+  Texts texts;
+  const auto bookings = readCustomerBookings(conn, tenantId, texts);
   // Each voucher is summed as it is read, in the order the rule takes them.
   rules::CustomerPayments payments(bookings, table);
   eachVoucher(conn, kCustomerVouchers, tenantId,
               [&](const rules::VoucherView& v) { payments.add(v, table); });
   const auto names = travelerNames(conn, tenantId);
-  const auto rows = rules::customer_balance_rows(bookings, payments);
   util::JsonRows out;
-  out.reserve(rows.size() * kCustomerRowBytes);
-  for (const auto& row : rows)
+  out.reserve(bookings.size() * kCustomerRowBytes);
+  rules::each_customer_balance(bookings, payments, [&](const rules::CustomerBalanceView& row) {
     out.row()
         .field("bookingId", row.booking_id)
         .field("travelerId", row.traveler_id)
@@ -205,6 +247,7 @@ std::string customerBalances(store::Connection& conn, const std::string& tenantI
         .field("sale", row.sale)
         .field("paid", row.paid)
         .field("remaining", row.remaining);
+  });
   return std::move(out).finish();
 }
 

@@ -291,13 +291,13 @@ void closingRoutes(Router& router, Services& s) {
 
 void balanceRoutes(Router& router, Services& s) {
   router.add("GET", "/balances/customers", Access::need(kBalances), [&s](Context& ctx) {
-    return jsonTextResponse(200, store::read(s.db, [&](store::Connection& c) {
+    return jsonTextResponse(200, store::bulkRead(s.db, [&](store::Connection& c) {
                               return finance::customerBalances(c, ctx.principal().tenantId);
                             }));
   });
 
   router.add("GET", "/balances/suppliers", Access::need(kBalances), [&s](Context& ctx) {
-    return jsonTextResponse(200, store::read(s.db, [&](store::Connection& c) {
+    return jsonTextResponse(200, store::bulkRead(s.db, [&](store::Connection& c) {
                               return finance::supplierBalances(c, ctx.principal().tenantId);
                             }));
   });

@@ -140,6 +140,9 @@ class Database {
   };
 
   virtual Lease acquire() = 0;
+  // A connection for reads of a whole office. A back end may keep these apart from the pool, tuned for long
+  // reads that the writers need not pay for.
+  virtual Lease acquireBulk() { return acquire(); }
 
  protected:
   virtual void release(std::unique_ptr<Connection> conn) = 0;
@@ -165,6 +168,31 @@ auto transaction(Database& db, Fn&& fn) -> decltype(fn(std::declval<Connection&>
   } catch (...) {
     try {
       lease->rollback();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+// Runs fn(conn) on a connection for reads of a whole office, inside one read-only transaction: every
+// statement of fn sees the office as it stood at the first, whatever is written meanwhile.
+template <typename Fn>
+auto bulkRead(Database& db, Fn&& fn) -> decltype(fn(std::declval<Connection&>())) {
+  auto lease = db.acquireBulk();
+  lease->script(db.dialect() == Dialect::postgres ? "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"
+                                                  : "BEGIN");
+  try {
+    if constexpr (std::is_void_v<decltype(fn(*lease))>) {
+      fn(*lease);
+      lease->script("COMMIT");
+    } else {
+      auto result = fn(*lease);
+      lease->script("COMMIT");
+      return result;
+    }
+  } catch (...) {
+    try {
+      lease->script("ROLLBACK");
     } catch (...) {
     }
     throw;

@@ -118,11 +118,14 @@ class Checkpointer {
   std::thread thread_;  // last: it starts once the members above exist
 };
 
+// What a connection is opened for: any statement of the pool, or only the reads of a whole office.
+enum class Use { pooled, bulkReads };
+
 class SqliteConnection final : public Connection {
  public:
   // All connections of one file share writeLock: SQLite has one writer, and waiting on a mutex is much
   // cheaper than its busy handler's sleeps.
-  SqliteConnection(const std::string& path, std::mutex& writeLock, Checkpointer& checkpointer)
+  SqliteConnection(const std::string& path, std::mutex& writeLock, Use use, Checkpointer& checkpointer)
       : writeLock_{writeLock} {
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw,
@@ -138,6 +141,11 @@ class SqliteConnection final : public Connection {
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=10000; PRAGMA "
         "foreign_keys=ON; PRAGMA cache_size=-32768;");
     sqlite3_wal_hook(raw, &Checkpointer::afterCommit, &checkpointer);  // in place of SQLite's own checkpoints
+    // The few connections of whole-office reads hold a whole office's indexes (a larger cache on every
+    // connection would cost the server that memory many times over), so a read that follows another without
+    // a write between finds its pages there. No memory map: SQLite drops it after every write, and faulting
+    // its pages back in cost twice the read itself.
+    if (use == Use::bulkReads) script("PRAGMA cache_size=-131072; PRAGMA query_only=1;");
   }
 
   Result query(std::string_view sql, const Params& params) override {
@@ -190,6 +198,8 @@ class SqliteConnection final : public Connection {
   }
   void commit() override { finish("COMMIT"); }
   void rollback() override { finish("ROLLBACK"); }
+  // One left inside a transaction would refuse the next user's.
+  bool healthy() const override { return sqlite3_get_autocommit(db_.get()) != 0; }
 
  private:
   void finish(const char* sql) {
@@ -293,14 +303,24 @@ class SqliteConnection final : public Connection {
 class SqliteDatabase final : public PooledDatabase {
  public:
   SqliteDatabase(const std::string& path, std::size_t poolSize)
-      : PooledDatabase(
-            Dialect::sqlite, poolSize,
-            [this, path] { return std::make_unique<SqliteConnection>(path, writeLock_, checkpointer_); }),
-        checkpointer_{path} {}
+      : PooledDatabase(Dialect::sqlite, poolSize,
+                       [this, path] {
+                         return std::make_unique<SqliteConnection>(path, writeLock_, Use::pooled,
+                                                                   checkpointer_);
+                       }),
+        checkpointer_{path},
+        bulk_(Dialect::sqlite, kBulkReaders, [this, path] {
+          return std::make_unique<SqliteConnection>(path, writeLock_, Use::bulkReads, checkpointer_);
+        }) {}
+
+  Lease acquireBulk() override { return bulk_.acquire(); }
 
  private:
+  // One per core of a small office server: more whole-office reads at once would only share the cores.
+  static constexpr std::size_t kBulkReaders = 2;
   std::mutex writeLock_;
   Checkpointer checkpointer_;
+  PooledDatabase bulk_;
 };
 
 // SQLite creates a database readable by everyone (less the umask) and gives its -wal and -shm files the

@@ -86,12 +86,16 @@ JsonRows& JsonRows::field(std::string_view name, double value) {
 }
 
 JsonRows& JsonRows::field(std::string_view name, const std::optional<std::string>& value) {
+  return field(name, value ? std::optional<std::string_view>{*value} : std::nullopt);
+}
+
+JsonRows& JsonRows::field(std::string_view name, std::optional<std::string_view> value) {
   if (!value) {
     key(name);
     text_ += "null";
     return *this;
   }
-  return field(name, std::string_view{*value});
+  return field(name, *value);
 }
 
 JsonRows& JsonRows::field(std::string_view name, const std::optional<double>& value) {

@@ -22,6 +22,7 @@ class JsonRows {
   }
   JsonRows& field(std::string_view key, double value);
   JsonRows& field(std::string_view key, const std::optional<std::string>& value);
+  JsonRows& field(std::string_view key, std::optional<std::string_view> value);
   JsonRows& field(std::string_view key, const std::optional<double>& value);
   // The finished array; the writer is spent.
   std::string finish() &&;

@@ -85,25 +85,40 @@ std::vector<CustomerBalanceRow> customer_balances(const std::vector<BalanceBooki
 
 std::vector<CustomerBalanceRow> customer_balance_rows(const std::vector<BalanceBooking>& bookings,
                                                       const CustomerPayments& payments) {
+  std::vector<CustomerBooking> views;
+  views.reserve(bookings.size());
+  for (const auto& b : bookings) {
+    auto& view =
+        views.emplace_back(b.id, b.sale_currency, b.sale_amount, std::nullopt, is_open_booking(b.status));
+    if (!b.traveler_ids.empty()) view.traveler_id = b.traveler_ids.front();
+  }
   std::vector<CustomerBalanceRow> rows;
   rows.reserve(bookings.size());
+  const auto text = [](std::optional<std::string_view> v) {
+    return v ? std::optional<std::string>{*v} : std::nullopt;
+  };
+  each_customer_balance(views, payments, [&](const CustomerBalanceView& r) {
+    rows.push_back({std::string{r.booking_id}, text(r.traveler_id), std::string{r.currency}, r.sale, r.paid,
+                    r.remaining, text(r.party_name)});
+  });
+  return rows;
+}
+
+void each_customer_balance(const std::vector<CustomerBooking>& bookings, const CustomerPayments& payments,
+                           const std::function<void(const CustomerBalanceView&)>& visit) {
   for (std::size_t i = 0; i < bookings.size(); ++i) {
     const auto& b = bookings[i];
-    if (!is_open_booking(b.status)) continue;
+    if (!b.open) continue;
     const double paid = round_money(payments.received(i), b.sale_currency);
-    CustomerBalanceRow row{b.id, std::nullopt, b.sale_currency,       b.sale_amount,
-                           paid, std::nullopt, payments.party_name(i)};
-    if (!b.traveler_ids.empty()) row.traveler_id = b.traveler_ids.front();
-    if (b.sale_amount) row.remaining = round_money(*b.sale_amount - paid, b.sale_currency);
-    rows.push_back(std::move(row));
+    std::optional<double> remaining;
+    if (b.sale_amount) remaining = round_money(*b.sale_amount - paid, b.sale_currency);
+    visit({b.id, b.traveler_id, b.sale_currency, b.sale_amount, paid, remaining, payments.party_name(i)});
   }
   // Money received for bookings this list does not hold.
-  for (auto& id : payments.unlisted()) {
+  for (const auto& id : payments.unlisted()) {
     const double paid = round_money(id.received, id.currency);
-    rows.push_back({std::move(id.booking_id), std::move(id.party_id), std::move(id.currency), std::nullopt,
-                    paid, std::nullopt, std::move(id.party_name)});
+    visit({id.booking_id, id.party_id, id.currency, std::nullopt, paid, std::nullopt, id.party_name});
   }
-  return rows;
 }
 
 SupplierTotals::SupplierTotals(const std::vector<BalanceBooking>& bookings,

@@ -1,5 +1,6 @@
 #pragma once
 // What customers still owe per booking, what is owed to suppliers per currency, and supplier statements.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,27 @@ struct CustomerBalanceRow {
   double paid = 0;
   std::optional<double> remaining;
   std::optional<std::string> party_name;
+};
+
+// What customer balances read of a booking, as views into the caller's records: an office's list is read
+// without a record of its own per booking.
+struct CustomerBooking {
+  std::string_view id;
+  std::string_view sale_currency;
+  std::optional<double> sale_amount;
+  std::optional<std::string_view> traveler_id;  // the first traveller
+  bool open = true;                             // is_open_booking of its status
+};
+
+// A CustomerBalanceRow as views, valid during the visit that receives it.
+struct CustomerBalanceView {
+  std::string_view booking_id;
+  std::optional<std::string_view> traveler_id;
+  std::string_view currency;
+  std::optional<double> sale;
+  double paid = 0;
+  std::optional<double> remaining;
+  std::optional<std::string_view> party_name;
 };
 
 struct SupplierBalanceRow {
@@ -95,6 +117,9 @@ class SupplierTotals {
 // customer_balances over payments already summed, for callers that feed the vouchers as they read them.
 std::vector<CustomerBalanceRow> customer_balance_rows(const std::vector<BalanceBooking>& bookings,
                                                       const CustomerPayments& payments);
+// The same rows handed one at a time, for callers that write them out as they go.
+void each_customer_balance(const std::vector<CustomerBooking>& bookings, const CustomerPayments& payments,
+                           const std::function<void(const CustomerBalanceView&)>& visit);
 std::vector<SupplierBalanceRow> supplier_balances(const std::vector<BalanceBooking>& bookings,
                                                   const std::vector<const Voucher*>& vouchers,
                                                   const std::vector<DatedRate>& rates);

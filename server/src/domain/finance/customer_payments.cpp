@@ -61,10 +61,10 @@ void CustomerPayments::add(const VoucherView& v, RateTable& rates) {
     others_[at].amount += sign * amount_in(others_[at].code);
 }
 
-std::optional<std::string> CustomerPayments::name_at(std::uint32_t position) const {
+std::optional<std::string_view> CustomerPayments::name_at(std::uint32_t position) const {
   const auto& sum = sums_[position];
   if (sum.name_at == kNone) return std::nullopt;
-  return names_.substr(sum.name_at, sum.name_size);
+  return std::string_view(names_).substr(sum.name_at, sum.name_size);
 }
 
 double CustomerPayments::received(std::size_t booking) const {

@@ -57,8 +57,8 @@ class CustomerPayments {
   double received(std::size_t booking) const;
   // The first booking that carries booking i's id.
   std::size_t first_booking(std::size_t booking) const { return first_[booking]; }
-  // The party name of the first voucher of booking i's id that has a non-empty one.
-  std::optional<std::string> party_name(std::size_t booking) const { return name_at(first_[booking]); }
+  // The party name of the first voucher of booking i's id that has a non-empty one, valid while this is.
+  std::optional<std::string_view> party_name(std::size_t booking) const { return name_at(first_[booking]); }
 
   // The ids that only vouchers name, in order of their first voucher.
   struct Unlisted {
@@ -97,7 +97,7 @@ class CustomerPayments {
   }
   void add_booking(std::string_view id, std::string_view currency, RateTable& rates);
   static bool is_transfer(const Voucher& v);
-  std::optional<std::string> name_at(std::uint32_t position) const;
+  std::optional<std::string_view> name_at(std::uint32_t position) const;
 
   IdIndex ids_;
   std::vector<std::uint32_t> first_;  // by booking: the position of its id, its first booking

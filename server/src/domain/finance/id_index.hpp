@@ -1,10 +1,11 @@
 #pragma once
 // Text ids interned to positions once per call, so that the rules join vouchers to bookings with one hash per
 // voucher. A flat open-addressing table that keeps its own copy of the ids: an id of up to eight bytes
-// (codes, short ids) sits in its slot as one word, a longer one side by side with the others in one text. A
-// lookup reads that compact copy instead of the scattered records, which matters on the large lists of the
-// reports, and the caller's text may change once interned. Lookups of short ids run inline: they happen per
-// voucher.
+// (codes, short ids) sits in its slot as one word, a UUID in its usual lower-case form as the two words it
+// stands for, any other side by side with the others in one text. A lookup reads that compact copy instead
+// of the scattered records, which matters on the large lists of the reports, and the caller's text may
+// change once interned; a UUID, the common id, is found without a second read at random. Lookups of short
+// ids run inline: they happen per voucher.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -31,12 +32,21 @@ class IdIndex {
 
  private:
   struct Slot {
-    // The id's bytes when it has at most eight; else its offset in text_ in the low half and a tag of its
-    // hash in the high half, so that a probe passes over other ids without reading their text.
+    // The id's bytes when it has at most eight; a UUID's first eight bytes (`more` the other eight); else
+    // its offset in text_ in the low half and a tag of its hash in the high half, so that a probe passes
+    // over other ids without reading their text.
     std::uint64_t word = 0;
+    std::uint64_t more = 0;
     std::uint32_t position = kAbsent;
-    std::uint32_t size = 0;
+    std::uint32_t size = 0;  // with kPacked for a UUID held as its bytes
   };
+  static constexpr std::uint32_t kPacked = 1u << 31;
+  struct Uuid {
+    std::uint64_t high = 0, low = 0;
+  };
+  // The bytes of a UUID written as 8-4-4-4-12 lower-case hexadecimal digits; false for any other text.
+  static bool pack(std::string_view id, Uuid& into);
+  static std::uint64_t hash_of(const Uuid& id) { return mix(mix(seed(36 | kPacked), id.high), id.low); }
 
   // The first min(size, 8) bytes from `at`, zero-padded, read with fixed-size loads that may overlap.
   static std::uint64_t word_at(const char* at, std::size_t size) {
@@ -74,7 +84,9 @@ class IdIndex {
     }
   }
   std::size_t slot_of_long(std::string_view id) const;
+  std::size_t slot_of_uuid(const Uuid& id) const;
   std::string_view id_of(const Slot& slot) const;
+  std::uint64_t hash_of(const Slot& slot) const;
   void fill(Slot& slot, std::string_view id, std::uint32_t position);
   void grow();
 

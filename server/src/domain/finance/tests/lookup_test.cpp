@@ -16,19 +16,13 @@ namespace {
 
 TEST(IdIndex, KeepsTheFirstPositionOfEveryIdWhateverItsLength) {
   using namespace std::string_literals;
-  const std::vector<std::string> ids = {"",
-                                        "a",
-                                        "a\0"s,
-                                        "ab",
-                                        "abc",
-                                        "abcd",
-                                        "abcdefg",
-                                        "abcdefgh",
-                                        "abcdefgh\0"s,
-                                        "abcdefghi",
-                                        "b1",
-                                        "0b8f7c1e-5d2a-4c9b-9e41-7a6f3d2c1b00",
-                                        "0b8f7c1e-5d2a-4c9b-9e41-7a6f3d2c1b01"};
+  const std::vector<std::string> ids = {
+      "", "a", "a\0"s, "ab", "abc", "abcd", "abcdefg", "abcdefgh", "abcdefgh\0"s, "abcdefghi", "b1",
+      "0b8f7c1e-5d2a-4c9b-9e41-7a6f3d2c1b00", "0b8f7c1e-5d2a-4c9b-9e41-7a6f3d2c1b01",
+      // Held as the bytes it stands for, yet apart from its twins in
+      // other forms and from texts of the same length.
+      "0B8F7C1E-5D2A-4C9B-9E41-7A6F3D2C1B00", "0b8f7c1e-5d2a-4c9b-9e41-7a6f3d2c1b0g",
+      "0b8f7c1e+5d2a-4c9b-9e41-7a6f3d2c1b00", "0b8f7c1e-5d2a-4c9b-9e41-7a6f3d2c1b000"};
   IdIndex index;
   for (std::uint32_t i = 0; i < ids.size(); ++i) EXPECT_EQ(index.intern(ids[i], i), i) << i;
   for (std::uint32_t i = 0; i < ids.size(); ++i) {
@@ -37,20 +31,28 @@ TEST(IdIndex, KeepsTheFirstPositionOfEveryIdWhateverItsLength) {
   }
   EXPECT_EQ(index.find("abcdefghij"), IdIndex::kAbsent);
   EXPECT_EQ(index.find("b"), IdIndex::kAbsent);
+  EXPECT_EQ(index.find("0b8f7c1e-5d2a-4c9b-9e41-7a6f3d2c1b02"), IdIndex::kAbsent);
+}
+
+// Short, long and UUID-form ids mixed.
+std::string id_of(std::uint32_t i) {
+  if (i % 3 == 2) {
+    char uuid[37];
+    std::snprintf(uuid, sizeof uuid, "%08x-0000-4000-8000-%012x", i * 2654435761u, i);
+    return uuid;
+  }
+  return (i % 3 ? "booking-" : "b") + std::to_string(i);
 }
 
 TEST(IdIndex, GrowsAndKeepsItsOwnCopyOfTheIds) {
   IdIndex index;  // sized for nothing: every id below makes it grow
   std::string key;
   for (std::uint32_t i = 0; i < 5000; ++i) {
-    key = (i % 2 ? "booking-" : "b") + std::to_string(i);
+    key = id_of(i);
     ASSERT_EQ(index.intern(key, i), i);
   }
   key.assign("overwritten");
-  for (std::uint32_t i = 0; i < 5000; ++i) {
-    const std::string id = (i % 2 ? "booking-" : "b") + std::to_string(i);
-    ASSERT_EQ(index.find(id), i) << id;
-  }
+  for (std::uint32_t i = 0; i < 5000; ++i) ASSERT_EQ(index.find(id_of(i)), i) << id_of(i);
   EXPECT_EQ(index.find("b5000"), IdIndex::kAbsent);
 }
 
