@@ -44,7 +44,7 @@ class AuditBatch {
   }
 
   void write(store::Connection& conn) {
-    static constexpr store::SqlType kTypes[9] = {};  // all text
+    static const std::vector<store::SqlType> kTypes(9, store::SqlType::text);
     conn.insertRows(
         "audit_log (id, tenant_id, user_id, entity, entity_id, action, before_json, after_json, created_at)",
         kTypes, cells_);

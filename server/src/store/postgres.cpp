@@ -57,11 +57,16 @@ const char* arrayType(SqlType type) {
   return "text[]";
 }
 
-// Adds `text` to the text form of an array ("{...}") as one element, quoted so that it reads back as it was.
-void appendArrayElement(std::string& list, std::string_view text) {
+// Adds a value to the text form of an array ("{...}"): quoted, so that every text reads back as it was sent,
+// and NULL unquoted for the null value.
+void appendArrayElement(std::string& list, const Value& value) {
   if (list.size() > 1) list += ',';
+  if (std::holds_alternative<std::nullptr_t>(value)) {
+    list += "NULL";
+    return;
+  }
   list += '"';
-  for (char c : text) {
+  for (char c : textOf(value)) {
     if (c == '"' || c == '\\') list += '\\';
     list += c;
   }
@@ -176,10 +181,11 @@ class StatisticsKeeper {
               conn->query("SELECT reltuples FROM pg_class WHERE oid = to_regclass(?1)", {table})
                   .one()
                   .real(0));
-          if (written >= known) conn->script("ANALYZE " + table);  // names come from code, not requests
+          const bool stale = written >= known;
+          if (stale) conn->script("ANALYZE " + table);  // names come from code, not requests
           std::lock_guard lock{mutex_};
           Counts& counts = tables_[table];
-          if (written >= known) {
+          if (stale) {
             counts.written -= written;
             counts.needed = std::max(kFewestRows, known + written);
           } else {
@@ -279,14 +285,8 @@ class PgConnection final : public Connection {
     for (std::size_t c = 0; c < width; ++c) {
       sql += c ? ", ?" : "?";
       sql += std::to_string(c + 1) + "::" + arrayType(types[c]);
-      // Quoted elements read back as they were sent; NULL unquoted is the null value.
       std::string list = "{";
-      for (std::size_t at = c; at < cells.size(); at += width) {
-        if (std::holds_alternative<std::nullptr_t>(cells[at]))
-          list += list.size() > 1 ? ",NULL" : "NULL";
-        else
-          appendArrayElement(list, textOf(cells[at]));
-      }
+      for (std::size_t at = c; at < cells.size(); at += width) appendArrayElement(list, cells[at]);
       arrays.push_back(list += '}');
     }
     sql.append(") ").append(tail);

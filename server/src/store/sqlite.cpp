@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <unordered_map>
 
@@ -51,17 +52,8 @@ class Checkpointer {
   static constexpr int kFrames = 4096;
   static constexpr int kInlineFrames = 16384;
 
-  explicit Checkpointer(std::string path) : path_{std::move(path)}, thread_{[this] { run(); }} {}
-  ~Checkpointer() {
-    {
-      std::lock_guard lock{mutex_};
-      stopping_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-  Checkpointer(const Checkpointer&) = delete;
-  Checkpointer& operator=(const Checkpointer&) = delete;
+  explicit Checkpointer(std::string path)
+      : path_{std::move(path)}, thread_{[this](std::stop_token stop) { run(stop); }} {}
 
   // Called by SQLite after each commit in WAL mode with the frames now in the log.
   static int afterCommit(void* self, sqlite3* db, const char* name, int frames) {
@@ -81,13 +73,12 @@ class Checkpointer {
     wake_.notify_one();
   }
 
-  void run() {
+  void run(std::stop_token stop) {
     std::unique_ptr<sqlite3, Closer> db;
     for (;;) {
       {
         std::unique_lock lock{mutex_};
-        wake_.wait(lock, [&] { return requested_ || stopping_; });
-        if (stopping_) return;
+        if (!wake_.wait(lock, stop, [&] { return requested_; })) return;
         requested_ = false;
       }
       if (!db) {
@@ -113,9 +104,9 @@ class Checkpointer {
 
   const std::string path_;
   std::mutex mutex_;
-  std::condition_variable wake_;
-  bool requested_ = false, stopping_ = false;
-  std::thread thread_;  // last: it starts once the members above exist
+  std::condition_variable_any wake_;
+  bool requested_ = false;
+  std::jthread thread_;  // last: started once the members above exist, stopped and joined first
 };
 
 // What a connection is opened for: any statement of the pool, or only the reads of a whole office.
